@@ -1,0 +1,16 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Replaces a file's whole content so that a crash at any moment leaves either the old or
+// the new content: the data goes to a new file beside it, is synced, and is renamed over the
+// old one. A symlink is followed, so its target changes; the old file's mode is kept.
+// Returns false with errno set when the file could not be written; the old file is untouched.
+bool WriteFileAtomically(const QString& hostPath, QByteArrayView data);
+
+// Reads a whole file. Returns false when it does not exist or cannot be read.
+bool ReadWholeFile(const QString& hostPath, QByteArray& data);
+
+// True when the host file exists and its mode carries no write bit at all (the read-only
+// attribute as Wine shows it), or the current user may not write it.
+bool IsWriteProtected(const QString& hostPath);

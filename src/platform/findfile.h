@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+// File attribute bits as Windows reports them.
+enum : quint32 {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+struct FindEntry {
+    QString Name;
+    quint32 Attr = 0;
+};
+
+// Attribute word of a host file as Wine derives it; 0 when the entry cannot be stat'ed
+// (missing, dangling link, link loop).
+quint32 HostFileAttributes(const QString& hostPath, const QString& name);
+
+// Case-insensitive match of a long file name against a pattern with * and ?.
+bool MatchesWildcard(const QString& name, const QString& pattern);
+
+// The entries that match a Windows wild-card pattern (dir\*.ext), with their attribute
+// words, in the directory's own order. An entry is skipped when it carries hidden, system,
+// volume label or directory and the mask lacks that bit; other bits never exclude.
+QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);
+
+// True only for an existing file; a directory of that name gives false.
+bool FileExists(const QString& winPath);

@@ -1,0 +1,236 @@
+#include "inifile.h"
+
+#include "atomicfile.h"
+#include "cp1252.h"
+#include "exception.h"
+#include "wineprefix.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const qsizetype kMaxValue = 2047;
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+qsizetype IndexOfName(const QStringList& list, const QString& name) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype eq = list[i].indexOf(u'=');
+        if (SameName(eq < 0 ? QString() : list[i].left(eq), name)) return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QStringList CutNameList(const QStringList& names, qsizetype bufferSize) {
+    QString joined;
+    for (const QString& n : names)
+        joined += n + QChar(0);
+    if (joined.size() + 1 > bufferSize) joined = joined.left(bufferSize - 2) + QChar(0);
+    QStringList result;
+    for (const QString& part : joined.split(QChar(0))) {
+        if (part.isEmpty()) break;
+        result << part;
+    }
+    return result;
+}
+
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+void IniFile::Load() {
+    if (m_loaded) return;
+    m_loaded = true;
+    m_data.clear();
+    if (const auto host = WinToHostPath(m_fileName)) ReadWholeFile(*host, m_data);
+    Parse();
+}
+
+void IniFile::Parse() {
+    m_lines.clear();
+    m_sections.clear();
+    const char* d = m_data.constData();
+    const qsizetype n = m_data.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && d[end] != '\r' && d[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < n) next += (d[next] == '\r' && next + 1 < n && d[next + 1] == '\n') ? 2 : 1;
+        m_lines.append({pos, end, next});
+        pos = next;
+    }
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        const QByteArrayView content = TrimBytes(QByteArrayView(d + l.start, l.end - l.start));
+        if (content.isEmpty() || content[0] != '[') continue;
+        QByteArrayView name = content.sliced(1);
+        const qsizetype close = name.indexOf(']');
+        if (close >= 0) name = name.first(close);
+        if (!m_sections.isEmpty()) m_sections.last().last = i;
+        m_sections.append({DecodeCp1252(TrimBytes(name)), i, i + 1, m_lines.size()});
+    }
+}
+
+const IniFile::Section* IniFile::FindSection(const QString& section) const {
+    const QString wanted = TrimText(section);
+    for (const Section& s : m_sections)
+        if (SameName(s.name, wanted)) return &s;
+    return nullptr;
+}
+
+bool IniFile::KeyOfLine(qsizetype line, QString& key, qsizetype& eq) const {
+    const Line& l = m_lines[line];
+    const QByteArrayView raw(m_data.constData() + l.start, l.end - l.start);
+    const QByteArrayView content = TrimBytes(raw);
+    if (content.isEmpty() || content[0] == ';') return false;
+    const qsizetype e = raw.indexOf('=');
+    if (e < 0) return false;
+    key = DecodeCp1252(TrimBytes(raw.first(e)));
+    eq = l.start + e;
+    return true;
+}
+
+qsizetype IniFile::FindKey(const Section& s, const QString& key) const {
+    const QString wanted = TrimText(key);
+    QString name;
+    qsizetype eq;
+    for (qsizetype i = s.first; i < s.last; ++i)
+        if (KeyOfLine(i, name, eq) && SameName(name, wanted)) return i;
+    return -1;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) {
+    Load();
+    const Section* s = FindSection(section);
+    const qsizetype line = s ? FindKey(*s, key) : -1;
+    if (line < 0) return defaultValue;
+    QString name;
+    qsizetype eq;
+    KeyOfLine(line, name, eq);
+    QByteArrayView value = TrimBytes(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.sliced(1, value.size() - 2);
+    return DecodeCp1252(value.first(qMin(value.size(), kMaxValue)));
+}
+
+void IniFile::RaiseWriteError() const {
+    throw EIniFileException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(m_fileName));
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    const auto host = WinToHostPath(m_fileName);
+    if (!host) RaiseWriteError();
+    // Always against the file as it is now on disk.
+    m_loaded = true;
+    const bool exists = QFile::exists(*host) || QFileInfo(*host).isSymLink();
+    if (!ReadWholeFile(*host, m_data) && exists) RaiseWriteError();
+    Parse();
+    if (IsWriteProtected(*host)) RaiseWriteError();
+
+    const QByteArray val = EncodeCp1252(value);
+    const QByteArray crlf("\r\n");
+    QByteArray out;
+    const Section* s = FindSection(section);
+    if (s) {
+        const qsizetype line = FindKey(*s, key);
+        if (line >= 0) {
+            const Line& l = m_lines[line];
+            QString name;
+            qsizetype eq;
+            KeyOfLine(line, name, eq);
+            if (TrimBytes(QByteArrayView(m_data.constData() + eq + 1, l.end - eq - 1)) == val) return;
+            const QByteArrayView before(m_data.constData() + l.start, eq - l.start);
+            qsizetype lead = 0;
+            while (lead < before.size() && static_cast<unsigned char>(before[lead]) <= 32)
+                ++lead;
+            out = m_data.left(l.start);
+            out += before.first(lead);
+            out += TrimBytes(before);
+            out += '=';
+            out += val;
+            out += m_data.mid(l.end);
+        } else {
+            qsizetype at = s->last;
+            while (at > s->first) {
+                const Line& l = m_lines[at - 1];
+                if (!TrimBytes(QByteArrayView(m_data.constData() + l.start, l.end - l.start)).isEmpty())
+                    break;
+                --at;
+            }
+            const Line& prev = m_lines[at - 1];
+            out = m_data.left(prev.next);
+            if (prev.next == prev.end) out += crlf;
+            out += EncodeCp1252(TrimText(key)) + '=' + val + crlf;
+            out += m_data.mid(prev.next);
+        }
+    } else {
+        out = m_data;
+        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r')) out += crlf;
+        out += '[' + EncodeCp1252(TrimText(section)) + ']' + crlf;
+        out += EncodeCp1252(TrimText(key)) + '=' + val + crlf;
+    }
+    if (!WriteFileAtomically(*host, out)) RaiseWriteError();
+    m_data = out;
+    Parse();
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::ReadSections(QStringList& list) {
+    Load();
+    list.clear();
+    QStringList names;
+    for (const Section& s : m_sections)
+        names << s.name;
+    list = CutNameList(names);
+}
+
+void IniFile::ReadSection(const QString& section, QStringList& list) {
+    Load();
+    list.clear();
+    const Section* s = FindSection(section);
+    if (!s) return;
+    QStringList names;
+    QString name;
+    qsizetype eq;
+    for (qsizetype i = s->first; i < s->last; ++i)
+        if (KeyOfLine(i, name, eq)) names << name;
+    list = CutNameList(names);
+}
+
+void IniFile::ReadSectionValues(const QString& section, QStringList& list) {
+    QStringList keys;
+    ReadSection(section, keys);
+    for (const QString& key : keys) {
+        const QString value = ReadString(section, key, QString());
+        const qsizetype i = IndexOfName(list, key);
+        if (!value.isEmpty()) {
+            if (i < 0)
+                list << key + u'=' + value;
+            else
+                list[i] = key + u'=' + value;
+        } else if (i >= 0) {
+            list.removeAt(i);
+        }
+    }
+}
+
+void IniFile::UpdateFile() {
+    // Every write was synced before its rename; sync once more for writes made by others.
+    const auto host = WinToHostPath(m_fileName);
+    if (!host) return;
+    const int fd = ::open(QFile::encodeName(*host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}

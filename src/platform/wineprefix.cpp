@@ -1,0 +1,111 @@
+#include "wineprefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool Exists(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Finds a directory entry whose name equals `name` without regard to case.
+std::optional<QString> FindNoCase(const QString& dir, const QString& name) {
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return std::nullopt;
+    std::optional<QString> found;
+    while (dirent* e = ::readdir(d)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            found = entry;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool IsDriveLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+} // namespace
+
+QString WinePrefix() {
+    const QString env = qEnvironmentVariable("WINEPREFIX");
+    QString prefix = env.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : env;
+    while (prefix.size() > 1 && prefix.endsWith(u'/'))
+        prefix.chop(1);
+    return prefix;
+}
+
+std::optional<QString> WinToHostPath(const QString& winPath) {
+    if (winPath.startsWith(u'/')) return winPath;
+    if (winPath.size() < 2 || !IsDriveLetter(winPath[0]) || winPath[1] != u':') return std::nullopt;
+    if (winPath.size() > 2 && winPath[2] != u'\\' && winPath[2] != u'/') return std::nullopt;
+
+    const QString drive = WinePrefix() + QStringLiteral("/dosdevices/") + winPath[0].toLower() + u':';
+    if (!Exists(drive)) return std::nullopt;
+
+    // Windows resolves "." and ".." by the text of the path, not on disk.
+    QStringList parts;
+    for (const QString& part : QString(winPath.mid(3)).replace(u'/', u'\\').split(u'\\')) {
+        if (part.isEmpty() || part == QStringLiteral(".")) continue;
+        if (part == QStringLiteral("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+
+    QString host = drive;
+    bool matching = true;
+    for (const QString& part : parts) {
+        QString next = host + u'/' + part;
+        if (matching && !Exists(next)) {
+            if (auto found = FindNoCase(host, part)) {
+                next = host + u'/' + *found;
+            } else {
+                matching = false; // the rest does not exist; keep it as written
+            }
+        }
+        host = next;
+    }
+    return host;
+}
+
+std::optional<QString> HostToWinPath(const QString& hostPath) {
+    if (!hostPath.startsWith(u'/')) return std::nullopt;
+    QString path = QFileInfo(hostPath).canonicalFilePath();
+    if (path.isEmpty()) path = QDir::cleanPath(hostPath);
+
+    std::optional<QString> best;
+    qsizetype bestLen = -1;
+    for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
+        const QString link = WinePrefix() + QStringLiteral("/dosdevices/") + QChar(letter) + u':';
+        QFileInfo info(link);
+        if (!info.exists() || !info.isDir()) continue;
+        const QString target = info.canonicalFilePath();
+        if (target.isEmpty()) continue;
+        QString rest;
+        if (path == target) {
+            rest.clear();
+        } else if (target == QStringLiteral("/")) {
+            rest = path.mid(1);
+        } else if (path.startsWith(target + u'/')) {
+            rest = path.mid(target.size() + 1);
+        } else {
+            continue;
+        }
+        if (target.size() > bestLen) { // strictly deeper: ties keep the lower letter
+            bestLen = target.size();
+            best = QString(QChar(letter).toUpper()) + QStringLiteral(":\\") + rest.replace(u'/', u'\\');
+        }
+    }
+    return best;
+}

@@ -1,0 +1,191 @@
+#include "findfile.h"
+#include "testprefix.h"
+#include "wineprefix.h"
+
+#include <QTest>
+#include <sys/xattr.h>
+
+class TestFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void prefixFromEnvironment() {
+        qputenv("WINEPREFIX", "/some/where/");
+        QCOMPARE(WinePrefix(), QStringLiteral("/some/where"));
+        qputenv("WINEPREFIX", "");
+        QCOMPARE(WinePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
+        qunsetenv("WINEPREFIX");
+        QCOMPARE(WinePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
+    }
+
+    void winToHost_data() {
+        QTest::addColumn<QString>("win");
+        QTest::addColumn<QString>("host"); // relative to drive_c; "-" for nothing; "/..." absolute
+        QTest::newRow("exact") << "C:\\Games\\Quelvaris\\Quelvaris.ini"
+                               << "Games/Quelvaris/Quelvaris.ini";
+        QTest::newRow("any case") << "c:\\GAMES\\quelvaris\\QUELVARIS.INI"
+                                  << "Games/Quelvaris/Quelvaris.ini";
+        QTest::newRow("slashes and dots") << "C:/Games/./x/../Quelvaris/"
+                                          << "Games/Quelvaris";
+        QTest::newRow("missing rest kept") << "C:\\games\\Neu\\Datei.ini"
+                                           << "Games/Neu/Datei.ini";
+        QTest::newRow("drive root") << "C:\\"
+                                    << "";
+        QTest::newRow("unix absolute") << "/tmp/x"
+                                       << "/tmp/x";
+        QTest::newRow("unknown drive") << "Q:\\x"
+                                       << "-";
+        QTest::newRow("relative") << "Games\\x"
+                                  << "-";
+        QTest::newRow("empty") << ""
+                               << "-";
+        QTest::newRow("drive without slash") << "C:x"
+                                             << "-";
+    }
+    void winToHost() {
+        QFETCH(QString, win);
+        QFETCH(QString, host);
+        TestPrefix p;
+        TestPrefix::write(p.host(QStringLiteral("Games/Quelvaris/Quelvaris.ini")), "x");
+        const auto mapped = WinToHostPath(win);
+        if (host == QStringLiteral("-")) {
+            QVERIFY(!mapped);
+        } else if (host.startsWith(u'/')) {
+            QCOMPARE(*mapped, host);
+        } else {
+            QVERIFY(mapped);
+            const QString expected =
+                p.root() + QStringLiteral("/dosdevices/c:") + (host.isEmpty() ? "" : "/" + host);
+            QCOMPARE(*mapped, expected);
+        }
+    }
+
+    void hostToWin() {
+        TestPrefix p;
+        QDir().mkpath(p.host(QStringLiteral("Games/Quelvaris")));
+        QDir().mkpath(p.root() + QStringLiteral("/other"));
+        ::symlink("../other", QFile::encodeName(p.root() + QStringLiteral("/dosdevices/e:")).constData());
+        ::symlink("../other", QFile::encodeName(p.root() + QStringLiteral("/dosdevices/d:")).constData());
+        QCOMPARE(*HostToWinPath(p.host(QStringLiteral("Games/Quelvaris"))),
+                 QStringLiteral("C:\\Games\\Quelvaris"));
+        QCOMPARE(*HostToWinPath(p.driveC()), QStringLiteral("C:\\"));
+        QCOMPARE(*HostToWinPath(p.root() + QStringLiteral("/other/sub")), QStringLiteral("D:\\sub"));
+        const QString outside = QDir(p.root()).canonicalPath();
+        QCOMPARE(*HostToWinPath(outside), QStringLiteral("Z:") + QString(outside).replace(u'/', u'\\'));
+        QVERIFY(!HostToWinPath(QStringLiteral("relative/path")));
+        ::unlink(QFile::encodeName(p.root() + QStringLiteral("/dosdevices/z:")).constData());
+        QVERIFY(!HostToWinPath(QStringLiteral("/usr")));
+    }
+
+    void attributes() {
+        TestPrefix p;
+        const QString dir = p.host(QStringLiteral("Scan"));
+        TestPrefix::write(dir + QStringLiteral("/file.txt"), "x");
+        TestPrefix::write(dir + QStringLiteral("/ro.txt"), "x");
+        TestPrefix::setMode(dir + QStringLiteral("/ro.txt"), 0444);
+        TestPrefix::write(dir + QStringLiteral("/.hidden"), "x");
+        QDir().mkpath(dir + QStringLiteral("/Plain"));
+        QDir().mkpath(dir + QStringLiteral("/RoDir"));
+        TestPrefix::setMode(dir + QStringLiteral("/RoDir"), 0555);
+        QDir().mkpath(dir + QStringLiteral("/.hiddendir"));
+        ::symlink("Plain", QFile::encodeName(dir + QStringLiteral("/link")).constData());
+        ::symlink("nowhere", QFile::encodeName(dir + QStringLiteral("/dangling")).constData());
+        ::symlink("loop", QFile::encodeName(dir + QStringLiteral("/loop")).constData());
+
+        QMap<QString, quint32> seen;
+        for (const FindEntry& e : FindFiles(QStringLiteral("C:\\Scan\\*.*"), 0x3F))
+            seen[e.Name] = e.Attr;
+        QCOMPARE(seen.value("file.txt"), quint32(0x20));
+        QCOMPARE(seen.value("ro.txt"), quint32(0x21));
+        QCOMPARE(seen.value(".hidden"), quint32(0x22));
+        QCOMPARE(seen.value("Plain"), quint32(0x10));
+        QCOMPARE(seen.value("RoDir"), quint32(0x11));
+        QCOMPARE(seen.value(".hiddendir"), quint32(0x12));
+        QCOMPARE(seen.value("link"), quint32(0x10));
+        QCOMPARE(seen.value("."), quint32(0x10));
+        QVERIFY(seen.contains(".."));
+        QVERIFY(!seen.contains("dangling"));
+        QVERIFY(!seen.contains("loop"));
+
+        // user.DOSATTRIB decides hidden and system where the file system keeps it.
+        const QByteArray plain = QFile::encodeName(dir + QStringLiteral("/Plain"));
+        const QByteArray dot = QFile::encodeName(dir + QStringLiteral("/.hiddendir"));
+        if (::setxattr(plain.constData(), "user.DOSATTRIB", "0x6", 3, 0) == 0) {
+            ::setxattr(dot.constData(), "user.DOSATTRIB", "0x10", 4, 0);
+            QCOMPARE(HostFileAttributes(QString::fromLocal8Bit(plain), "Plain"), quint32(0x16));
+            QCOMPARE(HostFileAttributes(QString::fromLocal8Bit(dot), ".hiddendir"), quint32(0x10));
+        } else {
+            qInfo("no user xattrs here; DOSATTRIB not checked");
+        }
+    }
+
+    void masks_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("mask 16") << "C:\\Scan\\*.*" << 16u
+                                 << QStringList{".", "..", "Dir", "RoDir", "a.spg", "B.SPG", "folder.spg"};
+        QTest::newRow("mask 39") << "C:\\Scan\\*.spg" << 39u << QStringList{".h.spg", "B.SPG", "a.spg"};
+        QTest::newRow("mask 0 question") << "c:\\scan\\?.spg" << 0u << QStringList{"B.SPG", "a.spg"};
+        QTest::newRow("missing dir") << "C:\\Nope\\*.*" << 16u << QStringList{};
+    }
+    void masks() {
+        QFETCH(QString, pattern);
+        QFETCH(quint32, mask);
+        QFETCH(QStringList, names);
+        TestPrefix p;
+        const QString dir = p.host(QStringLiteral("Scan"));
+        TestPrefix::write(dir + QStringLiteral("/a.spg"), "");
+        TestPrefix::write(dir + QStringLiteral("/B.SPG"), "");
+        TestPrefix::write(dir + QStringLiteral("/.h.spg"), "");
+        QDir().mkpath(dir + QStringLiteral("/Dir"));
+        QDir().mkpath(dir + QStringLiteral("/RoDir"));
+        TestPrefix::setMode(dir + QStringLiteral("/RoDir"), 0555);
+        QDir().mkpath(dir + QStringLiteral("/.hid"));
+        QDir().mkpath(dir + QStringLiteral("/folder.spg"));
+        QStringList found;
+        for (const FindEntry& e : FindFiles(pattern, mask))
+            found << e.Name;
+        found.sort();
+        names.sort();
+        QCOMPARE(found, names);
+    }
+
+    void wildcard_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("star dot star no dot") << "data"
+                                              << "*.*" << true;
+        QTest::newRow("ext case") << "Mission.SPG"
+                                  << "*.spg" << true;
+        QTest::newRow("ext longer") << "Mission.spgx"
+                                    << "*.spg" << false;
+        QTest::newRow("only ext") << ".spg"
+                                  << "*.spg" << true;
+        QTest::newRow("question") << "ab"
+                                  << "a?" << true;
+        QTest::newRow("question short") << "a"
+                                        << "a?" << false;
+        QTest::newRow("umlaut case") << QString::fromUtf16(u"\u00c4rger.spg")
+                                     << QString::fromUtf16(u"\u00e4*") << true;
+    }
+    void wildcard() {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, match);
+        QCOMPARE(MatchesWildcard(name, pattern), match);
+    }
+
+    void fileExists() {
+        TestPrefix p;
+        TestPrefix::write(p.host(QStringLiteral("Saves/A/data")), "x");
+        QVERIFY(FileExists(QStringLiteral("C:\\Saves\\A\\data")));
+        QVERIFY(FileExists(QStringLiteral("C:\\saves\\a\\DATA")));
+        QVERIFY(!FileExists(QStringLiteral("C:\\Saves\\A")));
+        QVERIFY(!FileExists(QStringLiteral("C:\\Saves\\B\\data")));
+        QVERIFY(!FileExists(QStringLiteral("Saves\\A\\data")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFiles)
+#include "test_files.moc"
