@@ -1,0 +1,537 @@
+#include "hivetext.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+QByteArray Utf16Data(const QString& text) {
+    QByteArray data;
+    data.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        data += static_cast<char>(c.unicode() & 0xFF);
+        data += static_cast<char>(c.unicode() >> 8);
+    }
+    data += '\0';
+    data += '\0';
+    return data;
+}
+
+// End of the line that starts at `pos` (offset of '\n' or the data's end), without a '\r'.
+qsizetype ContentEnd(const QByteArray& d, qsizetype pos, qsizetype& next) {
+    qsizetype nl = d.indexOf('\n', pos);
+    if (nl < 0) nl = d.size();
+    next = nl < d.size() ? nl + 1 : nl;
+    qsizetype end = nl;
+    if (end > pos && d[end - 1] == '\r') --end;
+    return end;
+}
+
+// Offset of the unescaped closing ']' of a key line, or -1.
+qsizetype HeaderClose(QByteArrayView line) {
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+        } else if (line[i] == ']') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool IsSimpleName(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() < 32 || c.unicode() > 126 || c == u'[' || c == u']' || c == u'"') return false;
+    return true;
+}
+
+bool IsHexValue(QByteArrayView line) {
+    qsizetype pos = 0;
+    if (line.isEmpty()) return false;
+    if (line[0] == '"') {
+        pos = 1;
+        UnescapeRegText(line, pos, '"');
+        ++pos;
+    } else if (line[0] == '@') {
+        pos = 1;
+    } else {
+        return false;
+    }
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=') return false;
+    ++pos;
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    return line.sliced(pos).startsWith("hex");
+}
+
+bool EndsWithBackslash(QByteArrayView line) {
+    qsizetype e = line.size();
+    while (e > 0 && (line[e - 1] == ' ' || line[e - 1] == '\t'))
+        --e;
+    return e > 0 && line[e - 1] == '\\';
+}
+
+} // namespace
+
+QByteArray EscapeRegText(QStringView text, const char* delims) {
+    static const char escapes[33] = ".......abtnvfr.............e....";
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    char buf[16];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool nextHex =
+            i + 1 < text.size() && text[i + 1].unicode() < 128 && IsHex(char(text[i + 1].unicode()));
+        if (c > 127) {
+            std::snprintf(buf, sizeof buf, nextHex ? "\\x%04x" : "\\x%x", unsigned(c));
+            out += buf;
+        } else if (c < 32) {
+            const bool nextOct = i + 1 < text.size() && text[i + 1] >= u'0' && text[i + 1] <= u'7';
+            if (escapes[c] != '.') {
+                out += '\\';
+                out += escapes[c];
+            } else {
+                std::snprintf(buf, sizeof buf, nextOct ? "\\%03o" : "\\%o", unsigned(c));
+                out += buf;
+            }
+        } else {
+            if (c == '\\' || std::strchr(delims, char(c))) out += '\\';
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+QString UnescapeRegText(QByteArrayView line, qsizetype& pos, char delim) {
+    QString out;
+    const qsizetype n = line.size();
+    while (pos < n && line[pos] != delim) {
+        const char c = line[pos];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            qsizetype e = pos;
+            while (e < n && static_cast<unsigned char>(line[e]) >= 0x80)
+                ++e;
+            out += QString::fromUtf8(line.sliced(pos, e - pos));
+            pos = e;
+            continue;
+        }
+        if (c != '\\' || pos + 1 >= n) {
+            out += QChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+            ++pos;
+            continue;
+        }
+        const char e = line[++pos];
+        ++pos;
+        switch (e) {
+        case 'a':
+            out += QChar(7);
+            break;
+        case 'b':
+            out += QChar(8);
+            break;
+        case 'e':
+            out += QChar(27);
+            break;
+        case 'f':
+            out += QChar(12);
+            break;
+        case 'n':
+            out += QChar(10);
+            break;
+        case 'r':
+            out += QChar(13);
+            break;
+        case 't':
+            out += QChar(9);
+            break;
+        case 'v':
+            out += QChar(11);
+            break;
+        case 'x': {
+            unsigned v = 0;
+            int k = 0;
+            while (k < 4 && pos < n && IsHex(line[pos])) {
+                v = v * 16 + unsigned(HexValue(line[pos++]));
+                ++k;
+            }
+            out += k ? QChar(static_cast<char16_t>(v)) : QChar(u'x');
+            break;
+        }
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
+            unsigned v = unsigned(e - '0');
+            int k = 1;
+            while (k < 3 && pos < n && line[pos] >= '0' && line[pos] <= '7') {
+                v = v * 8 + unsigned(line[pos++] - '0');
+                ++k;
+            }
+            out += QChar(static_cast<char16_t>(v));
+            break;
+        }
+        default:
+            out += QChar(static_cast<char16_t>(static_cast<unsigned char>(e)));
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<HiveValue> ParseValueLine(QByteArrayView line) {
+    HiveValue v;
+    qsizetype pos = 0;
+    if (line.isEmpty()) return std::nullopt;
+    if (line[0] == '@') {
+        pos = 1;
+    } else if (line[0] == '"') {
+        pos = 1;
+        v.Name = UnescapeRegText(line, pos, '"');
+        if (pos >= line.size()) return std::nullopt;
+        ++pos;
+    } else {
+        return std::nullopt;
+    }
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=') return std::nullopt;
+    ++pos;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+        ++pos;
+    QByteArrayView rest = line.sliced(pos);
+
+    auto readType = [&](qsizetype open) -> std::optional<quint32> {
+        // "(N):" with a hexadecimal N, as Wine writes it
+        const qsizetype close = rest.indexOf(')', open);
+        if (close < 0 || close + 1 >= rest.size() || rest[close + 1] != ':') return std::nullopt;
+        bool ok = false;
+        const quint32 t = QByteArray(rest.sliced(open + 1, close - open - 1).toByteArray()).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        rest = rest.sliced(close + 2);
+        return t;
+    };
+
+    if (rest.startsWith('"') || rest.startsWith("str:") || rest.startsWith("str(")) {
+        v.Type = REG_SZ;
+        if (rest.startsWith("str:")) {
+            rest = rest.sliced(4);
+        } else if (rest.startsWith("str(")) {
+            const auto t = readType(3);
+            if (!t) {
+                v.Malformed = true;
+                return v;
+            }
+            v.Type = *t;
+        }
+        if (!rest.startsWith('"')) {
+            v.Malformed = true;
+            return v;
+        }
+        qsizetype p = 1;
+        const QString text = UnescapeRegText(rest, p, '"');
+        if (p >= rest.size()) v.Malformed = true;
+        v.Data = Utf16Data(text);
+    } else if (rest.startsWith("dword:")) {
+        v.Type = REG_DWORD;
+        const QByteArrayView digits = rest.sliced(6);
+        qsizetype k = 0;
+        quint32 value = 0;
+        while (k < digits.size() && k < 8 && IsHex(digits[k]))
+            value = value * 16 + quint32(HexValue(digits[k++]));
+        if (k == 0) v.Malformed = true;
+        for (int b = 0; b < 4; ++b)
+            v.Data += static_cast<char>((value >> (8 * b)) & 0xFF);
+    } else if (rest.startsWith("hex:") || rest.startsWith("hex(")) {
+        v.Type = REG_BINARY;
+        if (rest.startsWith("hex:")) {
+            rest = rest.sliced(4);
+        } else {
+            const auto t = readType(3);
+            if (!t) {
+                v.Malformed = true;
+                return v;
+            }
+            v.Type = *t;
+        }
+        qsizetype p = 0;
+        while (p < rest.size()) {
+            const char c = rest[p];
+            if (c == ' ' || c == '\t' || c == ',' || c == '\\' || c == '\r' || c == '\n') {
+                ++p;
+            } else if (p + 1 < rest.size() && IsHex(c) && IsHex(rest[p + 1])) {
+                v.Data += static_cast<char>(HexValue(c) * 16 + HexValue(rest[p + 1]));
+                p += 2;
+            } else {
+                v.Malformed = true;
+                break;
+            }
+        }
+    } else {
+        v.Malformed = true;
+    }
+    return v;
+}
+
+QByteArray FormatStringValue(const QString& name, const QString& text) {
+    QByteArray line = name.isEmpty() ? QByteArray("@") : '"' + EscapeRegText(name, "\"") + '"';
+    return line + "=\"" + EscapeRegText(text, "\"") + '"';
+}
+
+QByteArray FileTimeHex(qint64 unixSeconds, qint64 ticks100ns) {
+    const quint64 ft = quint64(unixSeconds) * 10000000ull + quint64(ticks100ns) + 116444736000000000ull;
+    return QByteArray::number(ft, 16);
+}
+
+QByteArray NewHiveHeader(bool machine, const QString& arch) {
+    QByteArray h = "WINE REGISTRY Version 2\n";
+    h += machine ? ";; All keys relative to REGISTRY\\\\Machine\n"
+                 : ";; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n";
+    h += "\n#arch=" + arch.toLatin1() + "\n";
+    return h;
+}
+
+bool HiveText::HasHeader() const {
+    return m_data.startsWith("WINE REGISTRY Version 2\n") || m_data.startsWith("WINE REGISTRY Version 2\r\n");
+}
+
+QString HiveText::Arch() const {
+    // The #arch line stands among the first lines, before any key.
+    qsizetype pos = 0, next = 0;
+    for (int line = 0; line < 16 && pos < m_data.size(); ++line, pos = next) {
+        const qsizetype end = ContentEnd(m_data, pos, next);
+        const QByteArrayView l(m_data.constData() + pos, end - pos);
+        if (l.startsWith("#arch=")) return QString::fromLatin1(l.sliced(6)).trimmed();
+        if (l.startsWith('[')) break;
+        if (next == pos) break;
+    }
+    return QString();
+}
+
+bool HiveText::IsWellFormed() const {
+    if (!HasHeader()) return false;
+    qsizetype pos = 0, next = 0;
+    ContentEnd(m_data, 0, next);
+    pos = next;
+    bool continuation = false;
+    while (pos < m_data.size()) {
+        const qsizetype end = ContentEnd(m_data, pos, next);
+        const QByteArrayView l(m_data.constData() + pos, end - pos);
+        if (continuation) {
+            if (l.isEmpty() || (l[0] != ' ' && l[0] != '\t')) return false;
+            continuation = EndsWithBackslash(l);
+        } else if (l.isEmpty() || l[0] == ';' || l[0] == '#') {
+        } else if (l[0] == '[') {
+            if (HeaderClose(l) < 0) return false;
+        } else if (l[0] == '"' || l[0] == '@') {
+            qsizetype p = 1;
+            if (l[0] == '"') {
+                UnescapeRegText(l, p, '"');
+                if (p >= l.size()) return false;
+                ++p;
+            }
+            while (p < l.size() && l[p] == ' ')
+                ++p;
+            if (p >= l.size() || l[p] != '=') return false;
+            continuation = EndsWithBackslash(l) && IsHexValue(l);
+        } else {
+            bool blank = true;
+            for (char c : l)
+                if (c != ' ' && c != '\t') blank = false;
+            if (!blank) return false;
+        }
+        pos = next;
+    }
+    return !continuation;
+}
+
+HiveText::Match HiveText::MatchHeader(qsizetype ls, qsizetype le, const QString& keyPath,
+                                      const QByteArray& escaped) const {
+    const char* raw = m_data.constData() + ls + 1;
+    const qsizetype rn = le - ls - 1;
+    if (!escaped.isEmpty()) {
+        qsizetype i = 0, j = 0;
+        bool slow = false;
+        while (true) {
+            if (j == escaped.size()) {
+                if (i < rn && raw[i] == ']') return Match::Exact;
+                if (i + 1 < rn && raw[i] == '\\' && raw[i + 1] == '\\') return Match::Parent;
+                if (i < rn && (raw[i] == '\\' || static_cast<unsigned char>(raw[i]) >= 0x80)) slow = true;
+                break;
+            }
+            if (i >= rn) return Match::None;
+            const char r = raw[i];
+            if (static_cast<unsigned char>(r) >= 0x80) {
+                slow = true;
+                break;
+            }
+            if (r == '\\') {
+                if (i + 1 < rn && raw[i + 1] == '\\') {
+                    if (escaped[j] != '\\') return Match::None;
+                    i += 2;
+                    j += 2;
+                    continue;
+                }
+                slow = true;
+                break;
+            }
+            if (Lower(r) != Lower(escaped[j])) return Match::None;
+            ++i;
+            ++j;
+        }
+        if (!slow) return Match::None;
+    }
+    qsizetype p = 1;
+    const QByteArrayView line(m_data.constData() + ls, le - ls);
+    const QString path = UnescapeRegText(line, p, ']');
+    if (path.compare(keyPath, Qt::CaseInsensitive) == 0) return Match::Exact;
+    if (path.size() > keyPath.size() && path[keyPath.size()] == u'\\' &&
+        QStringView(path).left(keyPath.size()).compare(keyPath, Qt::CaseInsensitive) == 0)
+        return Match::Parent;
+    return Match::None;
+}
+
+std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantParent,
+                                              bool& parentSeen) const {
+    parentSeen = false;
+    const QByteArray escaped = IsSimpleName(keyPath) ? EscapeRegText(keyPath, "[]") : QByteArray();
+    const qsizetype n = m_data.size();
+    const char* d = m_data.constData();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const char* nl = static_cast<const char*>(std::memchr(d + pos, '\n', size_t(n - pos)));
+        const qsizetype end = nl ? nl - d : n;
+        if (d[pos] == '[') {
+            const Match m = MatchHeader(pos, end, keyPath, escaped);
+            if (m == Match::Exact) {
+                Block b;
+                b.header = pos;
+                qsizetype q = nl ? end + 1 : n;
+                while (q < n && d[q] != '[') {
+                    const char* nn = static_cast<const char*>(std::memchr(d + q, '\n', size_t(n - q)));
+                    q = nn ? nn - d + 1 : n;
+                }
+                b.end = q;
+                return b;
+            }
+            if (m == Match::Parent) {
+                parentSeen = true;
+                if (wantParent) return std::nullopt;
+            }
+        }
+        pos = nl ? end + 1 : n;
+    }
+    return std::nullopt;
+}
+
+std::optional<HiveText::Block> HiveText::FindBlock(const QString& keyPath) const {
+    bool parent;
+    return Scan(keyPath, false, parent);
+}
+
+bool HiveText::KeyExists(const QString& keyPath) const {
+    bool parent;
+    return Scan(keyPath, true, parent).has_value() || parent;
+}
+
+QList<HiveValue> HiveText::Values(const Block& block) const {
+    QList<HiveValue> values;
+    qsizetype pos = block.header, next = 0;
+    ContentEnd(m_data, pos, next);
+    pos = next;
+    while (pos < block.end) {
+        qsizetype end = ContentEnd(m_data, pos, next);
+        QByteArray line(m_data.constData() + pos, end - pos);
+        pos = next;
+        if (line.isEmpty() || (line[0] != '"' && line[0] != '@')) continue;
+        if (IsHexValue(line)) {
+            while (EndsWithBackslash(line) && pos < block.end) {
+                end = ContentEnd(m_data, pos, next);
+                line += QByteArrayView(m_data.constData() + pos, end - pos);
+                pos = next;
+            }
+        }
+        if (auto v = ParseValueLine(line)) values.append(*v);
+    }
+    return values;
+}
+
+void HiveText::SetValue(const QString& keyPath, const std::optional<std::pair<QString, QString>>& value,
+                        qint64 unixSeconds, qint64 ticks100ns) {
+    const QByteArray stamp = QByteArray::number(unixSeconds);
+    const QByteArray timeLine = "#time=" + FileTimeHex(unixSeconds, ticks100ns);
+    const auto block = FindBlock(keyPath);
+    if (!block) {
+        if (!m_data.isEmpty() && !m_data.endsWith('\n')) m_data += '\n';
+        m_data += "\n[" + EscapeRegText(keyPath, "[]") + "] " + stamp + '\n' + timeLine + '\n';
+        if (value) m_data += FormatStringValue(value->first, value->second) + '\n';
+        return;
+    }
+    // Rebuild only this block's lines.
+    QList<QByteArray> lines;
+    {
+        qsizetype pos = block->header, next = 0;
+        while (pos < block->end) {
+            const qsizetype end = ContentEnd(m_data, pos, next);
+            lines.append(QByteArray(m_data.constData() + pos, end - pos));
+            pos = next;
+        }
+    }
+    const bool crlf = m_data.indexOf("\r\n", block->header) == m_data.indexOf('\n', block->header) - 1;
+    const QByteArray eol = crlf ? "\r\n" : "\n";
+    const qsizetype close = HeaderClose(lines[0]);
+    lines[0] = lines[0].left(close + 1) + ' ' + stamp;
+    if (lines.size() > 1 && lines[1].startsWith("#time="))
+        lines[1] = timeLine;
+    else
+        lines.insert(1, timeLine);
+    if (value) {
+        bool replaced = false;
+        for (qsizetype i = 1; i < lines.size() && !replaced; ++i) {
+            const QByteArray& l = lines[i];
+            if (l.isEmpty() || (l[0] != '"' && l[0] != '@')) continue;
+            qsizetype span = 1;
+            if (IsHexValue(l))
+                while (EndsWithBackslash(lines[i + span - 1]) && i + span < lines.size())
+                    ++span;
+            QString name;
+            if (l[0] == '"') {
+                qsizetype p = 1;
+                name = UnescapeRegText(l, p, '"');
+            }
+            if (name.compare(value->first, Qt::CaseInsensitive) != 0) continue;
+            lines[i] = FormatStringValue(name, value->second);
+            lines.remove(i + 1, span - 1);
+            replaced = true;
+        }
+        if (!replaced) {
+            qsizetype at = lines.size();
+            while (at > 1 && lines[at - 1].trimmed().isEmpty())
+                --at;
+            lines.insert(at, FormatStringValue(value->first, value->second));
+        }
+    }
+    QByteArray text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        // The last line keeps whatever ending it had (none at the end of the file).
+        if (i + 1 < lines.size() || (block->end > 0 && m_data[block->end - 1] == '\n')) text += eol;
+    }
+    m_data = m_data.left(block->header) + text + m_data.mid(block->end);
+}

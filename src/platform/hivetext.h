@@ -1,0 +1,78 @@
+#pragma once
+// The text format of Wine's registry hive files (system.reg, user.reg).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum : quint32 {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+};
+
+struct HiveValue {
+    QString Name; // empty for the default value (@)
+    quint32 Type = REG_NONE;
+    QByteArray Data; // raw data as Windows stores it (strings as UTF-16LE with their NUL)
+    bool Malformed = false;
+};
+
+// Escapes a text as Wine writes it: pure ASCII, C escapes, \x for everything above 127.
+// `delims` are the characters that need a backslash besides the backslash itself.
+QByteArray EscapeRegText(QStringView text, const char* delims);
+// Reads an escaped text from `pos` up to an unescaped `delim` (or the end); pos ends on the
+// delimiter. Raw UTF-8 is accepted as well.
+QString UnescapeRegText(QByteArrayView line, qsizetype& pos, char delim);
+
+// Parses one value line ("name"=... or @=..., continuation lines already joined).
+std::optional<HiveValue> ParseValueLine(QByteArrayView line);
+// The line Wine writes for a REG_SZ value.
+QByteArray FormatStringValue(const QString& name, const QString& text);
+
+// The Wine FILETIME text for a moment in Unix seconds and 100-ns ticks.
+QByteArray FileTimeHex(qint64 unixSeconds, qint64 ticks100ns);
+
+// A hive's text with the operations the registry layer needs.
+class HiveText {
+public:
+    explicit HiveText(QByteArray data) : m_data(std::move(data)) {}
+    const QByteArray& Data() const { return m_data; }
+
+    // True when the file starts with Wine's header line.
+    bool HasHeader() const;
+    // "win32", "win64" or empty.
+    QString Arch() const;
+    // Every line is one Wine writes (header, comment, key, value, continuation, blank).
+    bool IsWellFormed() const;
+
+    struct Block {
+        qsizetype header = -1; // offset of the '[' line
+        qsizetype end = -1;    // offset of the next '[' line or the end of the data
+    };
+    // The key's own block, if it has one.
+    std::optional<Block> FindBlock(const QString& keyPath) const;
+    // True when the key has a block or is the parent of a key that has one.
+    bool KeyExists(const QString& keyPath) const;
+    // The values of a block, continuation lines joined.
+    QList<HiveValue> Values(const Block& block) const;
+
+    // Sets a REG_SZ value (or, without a name, only makes sure the key has a block),
+    // stamping the key with the given time. Keeps every byte of the other keys.
+    void SetValue(const QString& keyPath, const std::optional<std::pair<QString, QString>>& value,
+                  qint64 unixSeconds, qint64 ticks100ns);
+
+private:
+    enum class Match { None, Exact, Parent };
+    Match MatchHeader(qsizetype lineStart, qsizetype lineEnd, const QString& keyPath,
+                      const QByteArray& escaped) const;
+    std::optional<Block> Scan(const QString& keyPath, bool wantParent, bool& parentSeen) const;
+
+    QByteArray m_data;
+};
+
+// The header of a new hive file.
+QByteArray NewHiveHeader(bool machine, const QString& arch);

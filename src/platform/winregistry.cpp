@@ -1,0 +1,242 @@
+#include "winregistry.h"
+
+#include "atomicfile.h"
+#include "exception.h"
+#include "wineprefix.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const quint32 kHkcu = 0x80000001u;
+const quint32 kHklm = 0x80000002u;
+
+QString ReadHeaderArch(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return HiveText(f.read(4096)).Arch();
+}
+
+bool DirectoryWriteProtected(const QString& dir) {
+    struct stat st;
+    const QByteArray native = QFile::encodeName(dir);
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    return (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
+}
+
+bool LockHeld(const QString& lockFile) {
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+QString PrefixArch() {
+    const QString prefix = WinePrefix();
+    for (const char* hive : {"/system.reg", "/user.reg"}) {
+        const QString arch = ReadHeaderArch(prefix + QLatin1String(hive));
+        if (!arch.isEmpty()) return arch;
+    }
+    return QFileInfo(prefix + QStringLiteral("/drive_c/windows/syswow64")).isDir() ? QStringLiteral("win64")
+                                                                                   : QStringLiteral("win32");
+}
+
+bool WineServerRunning() {
+    const QString prefix = WinePrefix();
+    struct stat st;
+    if (::stat(QFile::encodeName(prefix).constData(), &st) != 0) return false;
+    const QString server =
+        QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+
+    QStringList bases{QStringLiteral("/tmp/.wine-%1").arg(::getuid())};
+    // Debian's Wine names its directory in a file (or link) in the prefix, below TMPDIR.
+    const QString entry = prefix + QStringLiteral("/wineserver");
+    QFileInfo info(entry);
+    QString named;
+    if (info.isSymLink()) {
+        named = info.symLinkTarget();
+    } else if (info.isFile()) {
+        QFile f(entry);
+        if (f.open(QIODevice::ReadOnly)) named = QString::fromLocal8Bit(f.read(4096)).trimmed();
+    }
+    if (!named.isEmpty()) {
+        if (!named.startsWith(u'/')) {
+            QString tmp = qEnvironmentVariable("TMPDIR");
+            if (tmp.isEmpty()) tmp = QStringLiteral("/tmp");
+            named = tmp + u'/' + named;
+        }
+        bases << named;
+    }
+    for (const QString& base : bases) {
+        if (LockHeld(base + u'/' + server + QStringLiteral("/lock"))) return true;
+        if (LockHeld(base + QStringLiteral("/lock")) && base.endsWith(server)) return true;
+    }
+    return false;
+}
+
+TRegistry::TRegistry(quint32 access) : m_access(access), m_root(kHkcu) {}
+
+void TRegistry::SetRootKey(quint32 rootKey) {
+    CloseKey();
+    m_root = rootKey;
+}
+
+QString TRegistry::Absolute(const QString& key) const {
+    QString k = key;
+    const bool relative = !k.startsWith(u'\\');
+    while (k.startsWith(u'\\'))
+        k.remove(0, 1);
+    while (k.endsWith(u'\\'))
+        k.chop(1);
+    if (relative && m_current && !m_current->isEmpty())
+        return k.isEmpty() ? *m_current : *m_current + u'\\' + k;
+    return k;
+}
+
+std::optional<QString> TRegistry::HiveFile() const {
+    if (m_root == kHklm) return WinePrefix() + QStringLiteral("/system.reg");
+    if (m_root == kHkcu) return WinePrefix() + QStringLiteral("/user.reg");
+    return std::nullopt;
+}
+
+QString TRegistry::HivePath(const QString& key) const {
+    // 32-bit programs see HKLM\Software of a 64-bit prefix below Wow6432Node.
+    if (m_root != kHklm) return key;
+    const qsizetype cut = key.indexOf(u'\\');
+    const QString first = cut < 0 ? key : key.left(cut);
+    if (first.compare(QStringLiteral("Software"), Qt::CaseInsensitive) != 0) return key;
+    if (PrefixArch() != QStringLiteral("win64")) return key;
+    const QString rest = cut < 0 ? QString() : key.mid(cut + 1);
+    if (rest.section(u'\\', 0, 0).compare(QStringLiteral("Wow6432Node"), Qt::CaseInsensitive) == 0)
+        return key;
+    return first + QStringLiteral("\\Wow6432Node") + (rest.isEmpty() ? QString() : u'\\' + rest);
+}
+
+bool TRegistry::HasFullAccess() const {
+    const auto file = HiveFile();
+    if (!file) return false;
+    if ((m_access & 0x2) && (IsWriteProtected(*file) || DirectoryWriteProtected(WinePrefix()))) return false;
+    return true;
+}
+
+bool TRegistry::OpenKey(const QString& key, bool canCreate) {
+    const QString path = Absolute(key);
+    if (canCreate && !KeyExists(key)) CreateKey(key);
+    const auto file = HiveFile();
+    if (!file || !HasFullAccess()) return false;
+    QByteArray data;
+    if (!ReadWholeFile(*file, data)) return false;
+    const HiveText hive(std::move(data));
+    if (!hive.HasHeader()) return false;
+    const QString hivePath = HivePath(path);
+    const auto block = hive.FindBlock(hivePath);
+    if (!block && !hive.KeyExists(hivePath)) return false;
+    CloseKey();
+    m_current = path;
+    m_values = block ? hive.Values(*block) : QList<HiveValue>{};
+    return true;
+}
+
+bool TRegistry::KeyExists(const QString& key) {
+    const auto file = HiveFile();
+    if (!file || !HasFullAccess()) return false;
+    QByteArray data;
+    if (!ReadWholeFile(*file, data)) return false;
+    const HiveText hive(std::move(data));
+    return hive.HasHeader() && hive.KeyExists(HivePath(Absolute(key)));
+}
+
+bool TRegistry::CreateKey(const QString& key) {
+    const QString path = Absolute(key);
+    try {
+        ModifyHive(path, std::nullopt);
+    } catch (const ERegistryException&) {
+        throw ERegistryException(QStringLiteral("Erzeugung von Schlüssel %1 misslungen").arg(key));
+    }
+    return true;
+}
+
+const HiveValue* TRegistry::FindValue(const QString& name) const {
+    for (const HiveValue& v : m_values)
+        if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return &v;
+    return nullptr;
+}
+
+bool TRegistry::ValueExists(const QString& name) {
+    return m_current && FindValue(name) != nullptr;
+}
+
+QString TRegistry::ReadString(const QString& name) {
+    const HiveValue* v = m_current ? FindValue(name) : nullptr;
+    if (!v || v->Malformed)
+        throw ERegistryException(QStringLiteral("Konnte Daten für '%1' nicht holen").arg(name));
+    if (v->Data.isEmpty()) return QString();
+    if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)
+        throw ERegistryException(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
+    QString text;
+    for (qsizetype i = 0; i + 1 < v->Data.size(); i += 2) {
+        const char16_t c = char16_t(quint8(v->Data[i]) | (quint8(v->Data[i + 1]) << 8));
+        if (c == 0) break;
+        text += QChar(c);
+    }
+    return text;
+}
+
+void TRegistry::WriteString(const QString& name, const QString& value) {
+    try {
+        if (!m_current) throw ERegistryException(QString());
+        ModifyHive(*m_current, std::make_pair(name, value));
+    } catch (const ERegistryException&) {
+        throw ERegistryException(QStringLiteral("Konnte Daten für '%1' nicht setzen").arg(name));
+    }
+    // Keep the open key's view current.
+    for (HiveValue& v : m_values) {
+        if (v.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            v = *ParseValueLine(FormatStringValue(v.Name, value));
+            return;
+        }
+    }
+    m_values.append(*ParseValueLine(FormatStringValue(name, value)));
+}
+
+void TRegistry::CloseKey() {
+    m_current.reset();
+    m_values.clear();
+}
+
+void TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
+    const auto file = HiveFile();
+    // Failures carry no text here; the public operations give them their own messages.
+    if (!file || key.isEmpty() || DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(*file))
+        throw ERegistryException(QString());
+    if (WineServerRunning()) throw ERegistryException(QString());
+
+    QByteArray data;
+    const bool exists = QFileInfo::exists(*file);
+    if (exists && !ReadWholeFile(*file, data)) throw ERegistryException(QString());
+    if (!exists) {
+        const bool machine = m_root == kHklm;
+        data = NewHiveHeader(machine, PrefixArch());
+    }
+    HiveText hive(std::move(data));
+    // A hive we cannot read whole is never rewritten.
+    if (!hive.IsWellFormed()) throw ERegistryException(QString());
+    const QString hivePath = HivePath(key);
+    if (!value && hive.KeyExists(hivePath)) return;
+
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    hive.SetValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
+    if (!WriteFileAtomically(*file, hive.Data())) throw ERegistryException(QString());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The Windows registry as the game sees it, kept in the Wine prefix's hive files and read
+// and written without Wine: HKEY_LOCAL_MACHINE is system.reg, HKEY_CURRENT_USER user.reg.
+// One object per operation; nothing stays open between operations.
+#include "hivetext.h"
+
+#include <QString>
+#include <optional>
+
+const quint32 KEY_ALL_ACCESS = 0xF003F;
+
+class TRegistry {
+public:
+    explicit TRegistry(quint32 access = KEY_ALL_ACCESS);
+
+    quint32 RootKey() const { return m_root; }
+    // Selecting a root closes the key that is open.
+    void SetRootKey(quint32 rootKey);
+
+    // Opens an existing key; false, without an error, when it is missing or cannot be
+    // opened with full access. Creating is not offered.
+    bool OpenKey(const QString& key, bool canCreate = false);
+    bool KeyExists(const QString& key);
+    // Creates the key and any missing keys above it; raises ERegistryException on failure.
+    bool CreateKey(const QString& key);
+    bool ValueExists(const QString& name);
+    QString ReadString(const QString& name);
+    void WriteString(const QString& name, const QString& value);
+    void CloseKey();
+
+    QString CurrentPath() const { return m_current.value_or(QString()); }
+
+private:
+    QString Absolute(const QString& key) const;
+    std::optional<QString> HiveFile() const;
+    QString HivePath(const QString& key) const;
+    bool HasFullAccess() const;
+    void ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value);
+    const HiveValue* FindValue(const QString& name) const;
+
+    quint32 m_access;
+    quint32 m_root;
+    std::optional<QString> m_current;
+    QList<HiveValue> m_values; // the open key's values as read when it was opened
+};
+
+// The hive file's architecture ("win32", "win64"): from the hive itself, else the other
+// hive, else whether the prefix has a syswow64 folder.
+QString PrefixArch();
+
+// True when a wineserver is running for the prefix: it holds a write lock on the lock file
+// in its server directory, and would write its own registry over the files.
+bool WineServerRunning();

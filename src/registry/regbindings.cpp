@@ -1,0 +1,81 @@
+#include "regbindings.h"
+
+#include "tools.h"
+#include "winregistry.h"
+
+RegDataType RegData;
+
+namespace {
+
+void ShowRegError(const RegValType& b, const QString& message, bool writing, const QString& closing) {
+    const QString text = (writing ? QStringLiteral("Paramter konnte nicht geschrieben werden:\t")
+                                  : QStringLiteral("Paramter konnte nicht gelesen werden:\t")) +
+                         message + QStringLiteral("\r\rKey:\t") +
+                         AddTrailingChar(RootKeyName(b.RootKey), u'\\') + b.Path +
+                         QStringLiteral("\rVar:\t") + b.VarName + closing;
+    MsgBox(QStringLiteral("Zugriff auf Registry [") + b.Caption + u']', text, MsgError);
+}
+
+QString ClosingText(const RegValType& b) {
+    return QStringLiteral("\r\rVorgang wird ") +
+           (b.ContinueOnError ? QStringLiteral("fortgesetzt...") : QStringLiteral("abgebrochen!"));
+}
+
+// Opens the binding's key and makes sure its value exists; raises ERegError otherwise.
+void OpenBinding(TRegistry& reg, const RegValType& b) {
+    reg.SetRootKey(b.RootKey);
+    if (!reg.OpenKey(b.Path, false)) throw ERegError(QStringLiteral("Pfad nicht gefunden!"));
+    if (!reg.ValueExists(b.VarName)) throw ERegError(QStringLiteral("Variable nicht vorhanden!"));
+}
+
+} // namespace
+
+void InitRegData() {
+    const QString user = QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf");
+    RegData = RegDataType{};
+    RegData.Locale = {QString(), QStringLiteral("Locale"),  HKEY_CURRENT_USER,
+                      user,      QStringLiteral("Sprache"), false};
+    RegData.ProfileName = {QString(), QStringLiteral("ProfileName"), HKEY_CURRENT_USER,
+                           user,      QStringLiteral("Profil-Name"), true};
+    RegData.InstallPath = {QString(),
+                           QStringLiteral("INSTALL_PATH"),
+                           HKEY_LOCAL_MACHINE,
+                           QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"),
+                           QStringLiteral("Install-Dir"),
+                           false};
+}
+
+bool ReadRegValue(RegValType& b) {
+    const QString closing = ClosingText(b);
+    b.Value.clear();
+    TRegistry reg(KEY_ALL_ACCESS);
+    try {
+        OpenBinding(reg, b);
+        b.Value = reg.ReadString(b.VarName);
+        reg.CloseKey();
+        return true;
+    } catch (const Exception& e) {
+        ShowRegError(b, e.Message(), false, closing);
+        return b.ContinueOnError;
+    }
+}
+
+bool WriteRegValue(RegValType b) {
+    const QString closing = ClosingText(b);
+    TRegistry reg(KEY_ALL_ACCESS);
+    try {
+        OpenBinding(reg, b);
+        if (reg.ReadString(b.VarName) != b.Value) reg.WriteString(b.VarName, b.Value);
+        reg.CloseKey();
+        return true;
+    } catch (const Exception& e) {
+        ShowRegError(b, e.Message(), true, closing);
+        return b.ContinueOnError;
+    }
+}
+
+bool ReadRegData() {
+    if (!ReadRegValue(RegData.InstallPath)) return false;
+    if (!ReadRegValue(RegData.Locale)) return false;
+    return ReadRegValue(RegData.ProfileName);
+}

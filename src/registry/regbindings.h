@@ -1,0 +1,40 @@
+#pragma once
+// The three registry values bound to settings of the game.
+#include "exception.h"
+
+#include <QString>
+
+struct RegValType {
+    QString Value;
+    QString VarName;
+    quint32 RootKey = 0;
+    QString Path;
+    QString Caption;
+    bool ContinueOnError = false;
+};
+
+struct RegDataType {
+    RegValType Locale;
+    RegValType ProfileName;
+    RegValType InstallPath;
+};
+
+extern RegDataType RegData;
+
+// The program's own registry error ("Pfad nicht gefunden!", "Variable nicht vorhanden!").
+class ERegError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Fills RegData with its fixed table; every Value empty.
+void InitRegData();
+
+// The game's installation directory: the text of the installation-path binding.
+inline const QString& InstallDir() {
+    return RegData.InstallPath.Value;
+}
+
+bool ReadRegValue(RegValType& b);
+bool WriteRegValue(RegValType b);
+bool ReadRegData();

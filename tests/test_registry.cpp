@@ -1,0 +1,470 @@
+#include "hivefixture.h"
+#include "msgboxseam.h"
+#include "regbindings.h"
+#include "testprefix.h"
+#include "tools.h"
+#include "winregistry.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+namespace {
+
+const QString kHkcuKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf");
+const QString kHklmKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris");
+
+QString BoxText(bool writing, const QString& message, const QString& key, const QString& var, bool goesOn) {
+    return (writing ? QStringLiteral("Paramter konnte nicht geschrieben werden:\t")
+                    : QStringLiteral("Paramter konnte nicht gelesen werden:\t")) +
+           message + QStringLiteral("\r\rKey:\t") + key + QStringLiteral("\rVar:\t") + var +
+           QStringLiteral("\r\rVorgang wird ") +
+           (goesOn ? QStringLiteral("fortgesetzt...") : QStringLiteral("abgebrochen!"));
+}
+
+// Drops the two stamp lines of one key so the rest of a hive can be compared byte for byte.
+QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
+    const qsizetype at = hive.indexOf(keyHeader);
+    if (at < 0) return hive;
+    const qsizetype headerEnd = hive.indexOf('\n', at);
+    const qsizetype timeEnd = hive.indexOf('\n', headerEnd + 1);
+    return hive.left(at) + keyHeader + "<stamp>\n<time>" + hive.mid(timeEnd);
+}
+
+// Holds the wineserver's lock in another process, as a running server does.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& lockFile) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT, 0600);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            ::fcntl(fd, F_SETLK, &fl);
+            (void)!::write(fds[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c;
+        (void)!::read(fds[0], &c, 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    ~LockHolder() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+
+    void writeHives(const TestPrefix& p, const QByteArray& system, const QByteArray& user) {
+        if (!system.isNull()) TestPrefix::write(p.root() + QStringLiteral("/system.reg"), system);
+        if (!user.isNull()) TestPrefix::write(p.root() + QStringLiteral("/user.reg"), user);
+    }
+
+private slots:
+    void initTestCase() { SetApplicationTitle(QStringLiteral("Quelvaris-Config")); }
+    void init() {
+        InitRegData();
+        MsgBoxSeam::StartRecording();
+    }
+    void cleanup() { MsgBoxSeam::StopRecording(); }
+
+    void readAllBindings() {
+        TestPrefix p;
+        writeHives(p, GameSystemReg(), GameUserReg());
+        QVERIFY(ReadRegData());
+        QCOMPARE(RegData.InstallPath.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QCOMPARE(RegData.Locale.Value, QStringLiteral("German"));
+        QCOMPARE(RegData.ProfileName.Value, QString::fromUtf16(u"M\u00e4dchen"));
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+    }
+
+    void readFailures_data() {
+        QTest::addColumn<QByteArray>("system");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("boxes"); // caption, text, caption, text ...
+        QTest::addColumn<QString>("profile");
+        const QByteArray sys = GameSystemReg();
+        const QByteArray usr = GameUserReg();
+        QByteArray noInstall = sys;
+        noInstall.replace("\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n", "");
+        QTest::newRow("INSTALL_PATH missing")
+            << noInstall << usr << "" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Variable nicht vorhanden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QByteArray noKey = sys;
+        noKey.replace("Trevandolix", "Other");
+        QTest::newRow("HKLM key missing")
+            << noKey << usr << "" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QTest::newRow("no system.reg")
+            << QByteArray() << usr << "" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QTest::newRow("read-only system.reg")
+            << sys << usr << "readonly-system" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QTest::newRow("read-only prefix directory")
+            << sys << usr << "readonly-prefix" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QTest::newRow("language key missing")
+            << sys << HiveFile(false, "win64", "\n[Software\\\\Other] 1\n\"x\"=\"y\"\n") << "" << false
+            << QStringList{"Zugriff auf Registry [Sprache]",
+                           BoxText(false, "Pfad nicht gefunden!", kHkcuKey, "Locale", false)}
+            << "";
+        QTest::newRow("Locale as DWORD")
+            << sys << GameUserReg("\"Locale\"=dword:00000407\n\"ProfileName\"=\"A\"\n") << "" << false
+            << QStringList{"Zugriff auf Registry [Sprache]",
+                           BoxText(false, "Ungültiger Datentyp für 'Locale'", kHkcuKey, "Locale", false)}
+            << "";
+        QTest::newRow("Locale malformed")
+            << sys << GameUserReg("\"Locale\"=str(2:\"x\"\n\"ProfileName\"=\"A\"\n") << "" << false
+            << QStringList{"Zugriff auf Registry [Sprache]",
+                           BoxText(false, "Konnte Daten für 'Locale' nicht holen", kHkcuKey, "Locale", false)}
+            << "";
+        QTest::newRow("ProfileName missing")
+            << sys << GameUserReg("\"Locale\"=\"German\"\n") << "" << true
+            << QStringList{"Zugriff auf Registry [Profil-Name]",
+                           BoxText(false, "Variable nicht vorhanden!", kHkcuKey, "ProfileName", true)}
+            << "";
+        QTest::newRow("empty string, expand string")
+            << sys << GameUserReg("\"locale\"=str(2):\"%Lang%\"\n\"profilename\"=\"\"\n") << "" << true
+            << QStringList{} << "";
+        QTest::newRow("hex(1) up to NUL")
+            << sys
+            << GameUserReg("\"Locale\"=hex(2):47,00,00,00,48,00\n\"ProfileName\"=hex(1):41,00,42,00,\\\n  "
+                           "43,00,00,00\n")
+            << "" << true << QStringList{} << "ABC";
+        QTest::newRow("binary of size 0 reads empty")
+            << sys << GameUserReg("\"Locale\"=\"x\"\n\"ProfileName\"=hex:\n") << "" << true << QStringList{}
+            << "";
+        QTest::newRow("32-bit prefix, no redirection")
+            << HiveFile(true, "win32",
+                        "\n[Software\\\\Trevandolix\\\\Quelvaris] 1\n\"INSTALL_PATH\"=\"D:\\\\Q\"\n")
+            << usr << "" << true << QStringList{} << QString::fromUtf16(u"M\u00e4dchen");
+        QTest::newRow("64-bit prefix without Wow6432Node")
+            << HiveFile(true, "win64",
+                        "\n[Software\\\\Trevandolix\\\\Quelvaris] 1\n\"INSTALL_PATH\"=\"D:\\\\Q\"\n")
+            << usr << "" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+        QTest::newRow("other format")
+            << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris]\n\"INSTALL_"
+                          "PATH\"=\"x\"\n")
+            << usr << "" << false
+            << QStringList{"Zugriff auf Registry [Install-Dir]",
+                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+            << "";
+    }
+    void readFailures() {
+        QFETCH(QByteArray, system);
+        QFETCH(QByteArray, user);
+        QFETCH(QString, setup);
+        QFETCH(bool, result);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, profile);
+        TestPrefix p;
+        writeHives(p, system, user);
+        if (setup == QStringLiteral("readonly-system")) TestPrefix::setMode(p.root() + "/system.reg", 0444);
+        if (setup == QStringLiteral("readonly-prefix")) TestPrefix::setMode(p.root(), 0555);
+        QCOMPARE(ReadRegData(), result);
+        QStringList shown;
+        for (const ShownBox& b : MsgBoxSeam::TakeBoxes()) {
+            shown << b.Caption << b.Text;
+            QCOMPARE(b.Style, MsgError);
+        }
+        QCOMPARE(shown, boxes);
+        if (result) QCOMPARE(RegData.ProfileName.Value, profile);
+        if (setup == QStringLiteral("readonly-prefix")) TestPrefix::setMode(p.root(), 0755);
+    }
+
+    void writeBinding() {
+        TestPrefix p;
+        writeHives(p, GameSystemReg(), GameUserReg());
+        const QString userReg = p.root() + QStringLiteral("/user.reg");
+        const QString systemReg = p.root() + QStringLiteral("/system.reg");
+        QVERIFY(ReadRegData());
+        const QByteArray before = TestPrefix::read(userReg);
+
+        // Equal text: nothing written, not even the stamp.
+        QVERIFY(WriteRegValue(RegData.Locale));
+        QVERIFY(WriteRegValue(RegData.InstallPath));
+        QCOMPARE(TestPrefix::read(userReg), before);
+        QCOMPARE(TestPrefix::read(systemReg), GameSystemReg());
+
+        // A difference in letter case alone is written; only the key's lines change.
+        RegData.Locale.Value = QStringLiteral("german");
+        QVERIFY(WriteRegValue(RegData.Locale));
+        RegData.ProfileName.Value = QString::fromUtf16(u"J\u00f6rg \"1\"\\");
+        QVERIFY(WriteRegValue(RegData.ProfileName));
+        const QByteArray after = TestPrefix::read(userReg);
+        const QByteArray header = "[Software\\\\TREVANDOLIX\\\\Quelvaris\\\\Intf] ";
+        QByteArray expected = before;
+        expected.replace("\"Locale\"=\"German\"", "\"Locale\"=\"german\"");
+        expected.replace("\"ProfileName\"=\"M\\x00e4dchen\"", "\"ProfileName\"=\"J\\xf6rg \\\"1\\\"\\\\\"");
+        QCOMPARE(WithoutStamps(after, header), WithoutStamps(expected, header));
+        const QRegularExpression stamp(QStringLiteral("\\] (\\d+)\n#time=([0-9a-f]+)\n"));
+        const auto m = stamp.match(QString::fromLatin1(after.mid(after.indexOf(header))));
+        QVERIFY(m.hasMatch());
+        const qint64 seconds = m.captured(1).toLongLong();
+        QVERIFY(qAbs(seconds - QDateTime::currentSecsSinceEpoch()) < 60);
+        QCOMPARE(m.captured(2).toULongLong(nullptr, 16) / 10000000ull, quint64(seconds) + 11644473600ull);
+
+        InitRegData();
+        QVERIFY(ReadRegData());
+        QCOMPARE(RegData.ProfileName.Value, QString::fromUtf16(u"J\u00f6rg \"1\"\\"));
+        QCOMPARE(RegData.Locale.Value, QStringLiteral("german"));
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+    }
+
+    void writeDeletedValue() {
+        TestPrefix p;
+        writeHives(p, GameSystemReg(), GameUserReg());
+        QVERIFY(ReadRegData());
+        const QByteArray withoutValues = GameUserReg("");
+        writeHives(p, QByteArray(), withoutValues);
+        RegData.ProfileName.Value = QStringLiteral("Neu");
+        QVERIFY(WriteRegValue(RegData.ProfileName)); // may go on
+        RegData.Locale.Value = QStringLiteral("French");
+        QVERIFY(!WriteRegValue(RegData.Locale));
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].Text, BoxText(true, "Variable nicht vorhanden!", kHkcuKey, "ProfileName", true));
+        QCOMPARE(boxes[1].Text, BoxText(true, "Variable nicht vorhanden!", kHkcuKey, "Locale", false));
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), withoutValues);
+    }
+
+    void runningWineserverRefusesWrites_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("upstream") << "upstream";
+        QTest::newRow("debian") << "debian";
+    }
+    void runningWineserverRefusesWrites() {
+        QFETCH(QString, layout);
+        TestPrefix p;
+        writeHives(p, GameSystemReg(), GameUserReg());
+        QVERIFY(ReadRegData());
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(p.root()).constData(), &st) == 0);
+        const QString server =
+            QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+        QTemporaryDir tmp;
+        QString dir;
+        if (layout == QStringLiteral("upstream")) {
+            dir = QStringLiteral("/tmp/.wine-%1/").arg(::getuid()) + server;
+        } else {
+            qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+            TestPrefix::write(p.root() + QStringLiteral("/wineserver"), "wine-Ab12Cd\n");
+            dir = tmp.path() + QStringLiteral("/wine-Ab12Cd/") + server;
+        }
+        QDir().mkpath(dir);
+        const QByteArray before = TestPrefix::read(p.root() + "/user.reg");
+        {
+            LockHolder lock(dir + QStringLiteral("/lock"));
+            QVERIFY(WineServerRunning());
+            RegData.Locale.Value = QStringLiteral("French");
+            QVERIFY(!WriteRegValue(RegData.Locale));
+            const auto boxes = MsgBoxSeam::TakeBoxes();
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].Text,
+                     BoxText(true, "Konnte Daten für 'Locale' nicht setzen", kHkcuKey, "Locale", false));
+            QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
+            QVERIFY(ReadRegData()); // reading stays allowed
+        }
+        QVERIFY(!WineServerRunning()); // the lock file alone means nothing
+        QVERIFY(WriteRegValue(RegData.Locale));
+        QDir(dir).removeRecursively();
+        qunsetenv("TMPDIR");
+    }
+
+    void createKeys() {
+        TestPrefix p;
+        writeHives(p, GameSystemReg(), QByteArray());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        QVERIFY(!reg.KeyExists(QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf")));
+        QVERIFY(reg.CreateKey(QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf")));
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        QVERIFY(user.startsWith(HiveFile(false, "win64", "")));
+        QVERIFY(reg.KeyExists(QStringLiteral("software\\trevandolix"))); // a parent exists
+        QVERIFY(reg.KeyExists(QStringLiteral("SOFTWARE\\Trevandolix\\QUELVARIS\\intf")));
+        QVERIFY(!reg.KeyExists(QStringLiteral("Software\\TREVANDOLIX\\Quel")));
+        QVERIFY(reg.CreateKey(QStringLiteral("Software\\TREVANDOLIX\\Quelvaris"))); // exists: nothing written
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+        QVERIFY(reg.OpenKey(QStringLiteral("software\\trevandolix\\quelvaris\\intf"), false));
+        QVERIFY(!reg.ValueExists(QStringLiteral("Locale")));
+        reg.WriteString(QStringLiteral("Locale"), QStringLiteral("German"));
+        QVERIFY(reg.ValueExists(QStringLiteral("LOCALE")));
+        QCOMPARE(reg.ReadString(QStringLiteral("locale")), QStringLiteral("German"));
+        reg.CloseKey();
+        // The key keeps the spelling it was created with.
+        QVERIFY(TestPrefix::read(p.root() + "/user.reg")
+                    .contains("[Software\\\\TREVANDOLIX\\\\Quelvaris\\\\Intf] "));
+
+        // HKLM of a 64-bit prefix goes to the 32-bit view.
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(reg.CreateKey(QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000")));
+        QVERIFY(TestPrefix::read(p.root() + "/system.reg")
+                    .contains("\n[SOFTWARE\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris\\\\1.00.000] "));
+        // Other roots have no keys.
+        reg.SetRootKey(HKEY_USERS);
+        QVERIFY(!reg.OpenKey(QStringLiteral("Software"), false));
+    }
+
+    void refusedCreates_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("read-only hive") << "readonly-hive";
+        QTest::newRow("malformed hive") << "malformed";
+        QTest::newRow("missing prefix") << "no-prefix";
+    }
+    void refusedCreates() {
+        QFETCH(QString, setup);
+        TestPrefix p;
+        QByteArray user = GameUserReg();
+        if (setup == QStringLiteral("malformed")) user += "this is no registry line\n";
+        writeHives(p, GameSystemReg(), user);
+        if (setup == QStringLiteral("readonly-hive")) TestPrefix::setMode(p.root() + "/user.reg", 0444);
+        if (setup == QStringLiteral("no-prefix"))
+            qputenv("WINEPREFIX", QFile::encodeName(p.root() + "/gone"));
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        try {
+            reg.CreateKey(QStringLiteral("Software\\New"));
+            QFAIL("not refused");
+        } catch (const ERegistryException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Erzeugung von Schlüssel Software\\New misslungen"));
+        }
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+        QVERIFY(!QFileInfo::exists(p.root() + "/gone"));
+    }
+
+    void escapes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("escaped");
+        QTest::newRow("plain") << "German" << QByteArray("German");
+        QTest::newRow("umlaut before hex digit")
+            << QString::fromUtf16(u"M\u00e4dchen") << QByteArray("M\\x00e4dchen");
+        QTest::newRow("umlaut before other") << QString::fromUtf16(u"J\u00f6rg") << QByteArray("J\\xf6rg");
+        QTest::newRow("quote and backslash") << "C:\\a \"b\"" << QByteArray("C:\\\\a \\\"b\\\"");
+        QTest::newRow("controls") << "a\tb\r\n\x1b" << QByteArray("a\\tb\\r\\n\\e");
+        QTest::newRow("octal") << QString::fromUtf16(u"\u0001x\u00017") << QByteArray("\\1x\\0017");
+        QTest::newRow("euro") << QString::fromUtf16(u"\u20ac") << QByteArray("\\x20ac");
+    }
+    void escapes() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, escaped);
+        QCOMPARE(EscapeRegText(text, "\""), escaped);
+        qsizetype pos = 0;
+        const QByteArray quoted = escaped + '"';
+        QCOMPARE(UnescapeRegText(quoted, pos, '"'), text);
+        QCOMPARE(pos, escaped.size());
+    }
+
+    void readerAcceptsRawUtf8AndShortHex() {
+        qsizetype pos = 0;
+        QCOMPARE(UnescapeRegText(QByteArray("J\xc3\xb6rg \\x41\\101\\q\""), pos, '"'),
+                 QString::fromUtf16(u"J\u00f6rg AAq"));
+    }
+
+    void badHives_data() {
+        QTest::addColumn<QByteArray>("system");
+        QTest::newRow("truncated") << GameSystemReg().left(GameSystemReg().indexOf("Quelvaris]") + 4);
+        QTest::newRow("unbalanced") << HiveFile(
+            true, "win64",
+            "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris 1\n\"INSTALL_PATH\"=\"x\"\n");
+        QTest::newRow("nul bytes") << QByteArray("WINE REGISTRY Version 2\n\0\0[\0]\n\"\0\"=\"", 40);
+        QTest::newRow("invalid escapes") << HiveFile(
+            true, "win64",
+            "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris\\] 1\n\"INSTALL_PATH\"=\"\\x\\");
+        QTest::newRow("long line") << HiveFile(true, "win64",
+                                               "\n[" + QByteArray(2 * 1024 * 1024, 'A') + "] 1\n\"" +
+                                                   QByteArray(1024 * 1024, '\\') + "\n");
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    }
+    void badHives() {
+        QFETCH(QByteArray, system);
+        TestPrefix p;
+        writeHives(p, system, GameUserReg());
+        QVERIFY(!ReadRegData());
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].Text.contains(QStringLiteral("Pfad nicht gefunden!")) ||
+                boxes[0].Text.contains(QStringLiteral("Konnte Daten für 'INSTALL_PATH' nicht holen")));
+        // A hive we cannot read whole is never rewritten.
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.CreateKey(QStringLiteral("SOFTWARE\\X")));
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+    }
+
+    void wineInterop() {
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) QSKIP("wine is not installed");
+        QTemporaryDir dir;
+        const QString prefix = dir.path() + QStringLiteral("/wine");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("WINEPREFIX"), prefix);
+        env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        env.remove(QStringLiteral("DISPLAY"));
+        auto run = [&](const QString& program, const QStringList& args) {
+            QProcess proc;
+            proc.setProcessEnvironment(env);
+            proc.start(program, args);
+            proc.waitForFinished(180000);
+            return QString::fromLocal8Bit(proc.readAllStandardOutput());
+        };
+        run(QStringLiteral("wineboot"), {QStringLiteral("-i")});
+        const QString key = QStringLiteral("HKLM\\Software\\Trevandolix\\Quelvaris");
+        run(QStringLiteral("wine"),
+            {"reg", "add", key, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f", "/reg:32"});
+        run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+
+        qputenv("WINEPREFIX", QFile::encodeName(prefix));
+        RegValType b = RegData.InstallPath;
+        QVERIFY(ReadRegValue(b));
+        QCOMPARE(b.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(reg.OpenKey(QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"), false));
+        reg.WriteString(QStringLiteral("CD_PATH"), QStringLiteral("D:\\Quelvaris CD"));
+        reg.WriteString(QStringLiteral("VIDEO_PATH"), QString::fromUtf16(u"D:\\M\u00e4dchen"));
+        reg.CloseKey();
+        const QString out = run(QStringLiteral("wine"), {"reg", "query", key, "/v", "CD_PATH", "/reg:32"});
+        QVERIFY2(out.contains(QStringLiteral("D:\\Quelvaris CD")), qPrintable(out));
+        // Wine loaded our escapes and, on exit, saved the hive again: the value survives both.
+        run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+        QVERIFY(reg.OpenKey(QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"), false));
+        QCOMPARE(reg.ReadString(QStringLiteral("VIDEO_PATH")), QString::fromUtf16(u"D:\\M\u00e4dchen"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "test_registry.moc"
