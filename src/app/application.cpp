@@ -1,20 +1,29 @@
 #include "application.h"
 
+#include "form1.h"
+#include "globalstate.h"
 #include "msgboxpresenter.h"
 #include "tools.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QFont>
+#include <memory>
 
 int RunApplication(int& argc, char** argv) {
-    SetApplicationTitle(QStringLiteral("Quelvaris-Config"));
+    InitGlobalState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
-    QApplication::setApplicationDisplayName(ApplicationTitle());
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    QApplication::setFont(font);
     InstallMsgBoxPresenter();
-    QWidget window;
-    window.setWindowTitle(ApplicationTitle());
-    window.resize(540, 408);
-    window.show();
-    return app.exec();
+    int code;
+    {
+        auto form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        code = app.exec();
+    }
+    ReleaseGlobalState();
+    return code;
 }

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+// True when a top-level window of the development environment is open on the X display:
+// class "TApplication" titled with its product name, or any window of class
+// "TAlignPalette", "TPropertyInspector" or "TAppBuilder". False without an X display.
+bool IsDevEnvRunning();
+
+// The title the first look-up searches for.
+extern const QString kDevEnvProductTitle;

@@ -1,0 +1,350 @@
+#include "form1.h"
+
+#include "exception.h"
+#include "pictures.h"
+#include "tools.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+
+const QString kContactAddress = QStringLiteral("quelvaris-config@example.org");
+
+namespace {
+
+template <class T> T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    T* c = new T(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setGeometry(x, y, w, h);
+    return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text) {
+    QLabel* l = Make<QLabel>(parent, name, x, y, w, h);
+    l->setText(text);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Labels size themselves to their text, so no text is cut off.
+    l->resize(qMax(w, l->sizeHint().width()), h);
+    return l;
+}
+
+// Tooltips are given with "\r" as the line break.
+QString Tip(QString text) {
+    return text.replace(u'\r', u'\n');
+}
+
+void ReadOnlyField(QLineEdit* e) {
+    e->setReadOnly(true);
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    e->setPalette(pal);
+}
+
+TCheckBox* MakeCheck(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text,
+                     const QString& tip) {
+    TCheckBox* c = Make<TCheckBox>(parent, name, x, y, w, h);
+    c->setText(text);
+    c->setToolTip(Tip(tip));
+    return c;
+}
+
+const char* const kHelpLines[] = {
+    "MissionEdit-Tasten:",
+    "1 = 1.Player (man selbst)",
+    "2 = 2.Player",
+    "3...",
+    "",
+    "^ = Anzeige Status aller Objekte",
+    "Einf   oder   F = KontextMenü",
+    "Entf   oder   D = Entfernt gewähltes Objekt",
+    "Shift+D\t= entfernt mark. Objekt OHNE Nachfrage",
+    "Strg+H  = Ändert Mark.Modus",
+    "Strg+S  = Speichern-Dialog",
+    "Strg+L  = Öffnen-Dialog",
+    "Strg+C  = Kopiert Objekt in Zwischenablage",
+    "Strg+V  = Einfügen aus Zwischenablage",
+    "V+Maus bewegen = verschiebt Objekt",
+    "C+Maus links/rechts bewegen = dreht Objekt",
+    "",
+    "Kontext-Menü:",
+    "1. Gebäude",
+    "2. 3D-Modelle (*.m3d) laden",
+    "3. Scourge",
+    "4. ??",
+    "5. Gelände-Einflüsse (Geo)",
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quelvaris-Config"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(540, 408);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    setFont(font);
+    BuildControls();
+    BindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::BuildControls() {
+    Label1 = MakeLabel(this, "Label1", 16, 12, 25, 13, QStringLiteral("Pfad:"));
+    edDir = Make<QLineEdit>(this, "edDir", 72, 8, 429, 21);
+    ReadOnlyField(edDir);
+    sbDir = Make<TSpeedButton>(this, "sbDir", 501, 8, 23, 21);
+    sbDir->setIcon(FolderIcon());
+    pc = Make<QTabWidget>(this, "pc", 16, 40, 509, 329);
+    btQuelStd = Make<QPushButton>(this, "btQuelStd", 16, 376, 75, 25);
+    btQuelStd->setText(QStringLiteral("Standard"));
+    btQuelStd->setToolTip(Tip(QStringLiteral("Setzt alles auf die Standard-Werte zurück")));
+    btReload = Make<QPushButton>(this, "btReload", 96, 376, 75, 25);
+    btReload->setText(QStringLiteral("Reload"));
+    btReload->setToolTip(Tip(QStringLiteral("Erneutes Einlesen der Einstellungen")));
+    btCreateReg = Make<QPushButton>(this, "btCreateReg", 176, 376, 97, 25);
+    btCreateReg->setText(QStringLiteral("Struktur anlegen"));
+    btCreateReg->setToolTip(Tip(QStringLiteral(
+        "Erzeugt in der Registry die Einträge - Praktisch, wenn die \rInstallation auf eine fest "
+        "eingebaute Platte erfolgte und der Aufruf \rvon verschiedenen Wechselplatten.\r...oder "
+        "wenn es einfach nur kopiert wurde ;)")));
+    sbInfo = Make<TSpeedButton>(this, "sbInfo", 304, 373, 31, 29);
+    sbInfo->setIcon(SmileyIcon());
+    sbInfo->setIconSize(QSize(32, 32));
+    btOk = Make<QPushButton>(this, "btOk", 371, 376, 75, 25);
+    btOk->setText(QStringLiteral("Speichern"));
+    btCancel = Make<QPushButton>(this, "btCancel", 451, 376, 75, 25);
+    btCancel->setText(QStringLiteral("Schließen"));
+
+    auto page = [this](const char* name, const QString& tab) {
+        QWidget* w = new QWidget;
+        w->setObjectName(QLatin1String(name));
+        pc->addTab(w, tab);
+        return w;
+    };
+    ts_Quelvaris = page("ts_Quelvaris", QStringLiteral("Allgemein"));
+    ts_Mission = page("ts_Mission", QStringLiteral("Profile und Missionen"));
+    ts_Control = page("ts_Control", QStringLiteral("Steuerung (nur Info)"));
+    ts_MissionEditHelp = page("ts_MissionEditHelp", QStringLiteral("MissionEditHelp"));
+    ts_Plan = page("ts_Plan", QStringLiteral("Planung"));
+
+    // "Allgemein"
+    QWidget* q = ts_Quelvaris;
+    Label2 = MakeLabel(q, "Label2", 16, 12, 43, 13, QStringLiteral("Sprache:"));
+    cbLang = Make<QComboBox>(q, "cbLang", 64, 8, 113, 21);
+    cbLang->setMaxVisibleItems(20);
+    Label15 = MakeLabel(q, "Label15", 224, 12, 50, 13, QStringLiteral("Auflösung:"));
+    cb_Resolution = Make<QComboBox>(q, "cb_Resolution", 312, 8, 105, 21);
+    cb_Resolution->setEditable(true);
+    cb_Resolution->setInsertPolicy(QComboBox::NoInsert);
+    cb_Resolution->setMaxVisibleItems(10);
+    cb_MainMenu = MakeCheck(q, "cb_MainMenu", 16, 48, 81, 17, QStringLiteral("Hauptmenü"),
+                            QStringLiteral("(Standard = Aktiviert)"));
+    cb_StartSplash =
+        MakeCheck(q, "cb_StartSplash", 16, 80, 97, 17, QStringLiteral("Intro anzeigen"),
+                  QStringLiteral("Wenn aktiviert, werden die Einleitungs-Videos angezeigt\r(Standard = "
+                                 "Aktiviert)"));
+    cb_MissionEdit =
+        MakeCheck(q, "cb_MissionEdit", 16, 112, 97, 17, QStringLiteral("Missions-Editor"),
+                  QStringLiteral("Öffnet Quelvaris mit dem Dialog \"Datei öffnen\" und lädt eine Mission "
+                                 "\rzum bearbeiten...\rVORSICHT MIT DIESER OPTION!!\r(Standard = "
+                                 "deaktiviert)"));
+    sbMissionEditHelp = Make<TSpeedButton>(q, "sbMissionEditHelp", 117, 110, 23, 22);
+    sbMissionEditHelp->setIcon(HelpIcon());
+    cb_CameraRestriction =
+        MakeCheck(q, "cb_CameraRestriction", 16, 144, 137, 17, QStringLiteral("Zoom-Einschränkung"),
+                  QStringLiteral("(Standard = Aktiviert)"));
+    cb_ControlFpEnable =
+        MakeCheck(q, "cb_ControlFpEnable", 16, 176, 129, 17, QStringLiteral("ControlFp einschalten"),
+                  QStringLiteral("(Standard = deaktiviert)"));
+    cb_SightMapEnable =
+        MakeCheck(q, "cb_SightMapEnable", 16, 208, 129, 17, QStringLiteral("SightMap einschalten"),
+                  QStringLiteral("(Standard = deaktiviert)"));
+    cb_FullScreen = MakeCheck(q, "cb_FullScreen", 16, 240, 73, 17, QStringLiteral("FullScreen"),
+                              QStringLiteral("(Standard = Aktiviert)"));
+    cb_EnableReplay =
+        MakeCheck(q, "cb_EnableReplay", 16, 272, 145, 17, QStringLiteral("Wiederholung einschalten"),
+                  QStringLiteral("Menüpunkt \"Wiederholung\"\r(Standard = Aktiviert)"));
+    Label3 = MakeLabel(q, "Label3", 224, 64, 62, 13, QStringLiteral("GameSpeed:"));
+    cb_GameSpeed = Make<QLineEdit>(q, "cb_GameSpeed", 224, 80, 57, 21);
+    ReadOnlyField(cb_GameSpeed);
+    cb_GameSpeed->setFocusPolicy(Qt::NoFocus);
+    pnl_GameSpeed = Make<QFrame>(q, "pnl_GameSpeed", 312, 56, 57, 57);
+    pnl_GameSpeed->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    tb_GameSpeed = Make<QSlider>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
+    tb_GameSpeed->setOrientation(Qt::Vertical);
+    tb_GameSpeed->setInvertedAppearance(true); // position 0 at the top
+    tb_GameSpeed->setInvertedControls(true);
+    tb_GameSpeed->setRange(0, 2);
+    tb_GameSpeed->setSingleStep(1);
+    tb_GameSpeed->setPageStep(1);
+    tb_GameSpeed->setTickPosition(QSlider::TicksRight);
+    tb_GameSpeed->setTickInterval(1);
+    tb_GameSpeed->setValue(1);
+    Label4 = MakeLabel(pnl_GameSpeed, "Label4", 25, 5, 30, 13, QStringLiteral("50%"));
+    Label5 = MakeLabel(pnl_GameSpeed, "Label5", 25, 21, 30, 13, QStringLiteral("100%"));
+    Label6 = MakeLabel(pnl_GameSpeed, "Label6", 25, 37, 30, 13, QStringLiteral("200%"));
+    Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
+    edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
+    ReadOnlyField(edAnSpd);
+    edAnSpd->setFocusPolicy(Qt::NoFocus);
+    pnl_MenuAnimation = Make<QFrame>(q, "pnl_MenuAnimation", 312, 128, 148, 42);
+    pnl_MenuAnimation->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bt_MenuAnimationSpeedFactor =
+        Make<QSlider>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
+    bt_MenuAnimationSpeedFactor->setOrientation(Qt::Horizontal);
+    bt_MenuAnimationSpeedFactor->setRange(0, 6);
+    bt_MenuAnimationSpeedFactor->setSingleStep(1);
+    bt_MenuAnimationSpeedFactor->setPageStep(1);
+    bt_MenuAnimationSpeedFactor->setTickPosition(QSlider::TicksBelow);
+    bt_MenuAnimationSpeedFactor->setTickInterval(1);
+    bt_MenuAnimationSpeedFactor->setValue(1);
+    Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
+    Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
+
+    // "Profile und Missionen"
+    QWidget* m = ts_Mission;
+    Label10 = MakeLabel(m, "Label10", 8, 12, 72, 13, QStringLiteral("Profil (gewählt):"));
+    cb_Profil = Make<QComboBox>(m, "cb_Profil", 8, 32, 185, 21);
+    cb_Profil->setMaxVisibleItems(20);
+    cb_Profil->setToolTip(Tip(QStringLiteral("Voreingestellt beim Start")));
+    Bevel1 = Make<QFrame>(m, "Bevel1", 4, 64, 193, 199);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Label13 = MakeLabel(m, "Label13", 8, 72, 26, 13, QStringLiteral("Profil:"));
+    lb_Profil = Make<TListBox>(m, "lb_Profil", 8, 88, 185, 113);
+    Label14 = MakeLabel(m, "Label14", 8, 216, 73, 13, QStringLiteral("Erfüllte Mission:"));
+    cb_LastMission = Make<QComboBox>(m, "cb_LastMission", 8, 232, 161, 21);
+    sbAllMissions = Make<TSpeedButton>(m, "sbAllMissions", 168, 232, 23, 22);
+    sbAllMissions->setIcon(PadlockIcon());
+    sbAllMissions->setToolTip(Tip(QStringLiteral("Alle erfüllt")));
+
+    // "Steuerung (nur Info)"
+    QWidget* c = ts_Control;
+    Label11 = MakeLabel(c, "Label11", 8, 8, 39, 13, QStringLiteral("Bereich:"));
+    lb = Make<TListBox>(c, "lb", 8, 24, 145, 268);
+    Label12 = MakeLabel(c, "Label12", 168, 8, 36, 13, QStringLiteral("Tasten:"));
+    lbKeys = Make<TListBox>(c, "lbKeys", 168, 24, 317, 268);
+
+    m_MissionEditHelp = Make<QPlainTextEdit>(ts_MissionEditHelp, "m_MissionEditHelp", 8, 8, 477, 284);
+    m_MissionEditHelp->setReadOnly(true);
+    QStringList help;
+    for (const char* line : kHelpLines)
+        help << QString::fromUtf8(line);
+    m_MissionEditHelp->setPlainText(help.join(u'\n'));
+
+    m_Plan = Make<QPlainTextEdit>(ts_Plan, "m_Plan", 8, 8, 481, 289);
+    m_Plan->setReadOnly(true);
+    m_Plan->setFrameStyle(QFrame::NoFrame);
+    QPalette pal = m_Plan->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    pal.setColor(QPalette::Text, Qt::blue);
+    m_Plan->setPalette(pal);
+    m_Plan->setPlainText(QStringList{
+        QStringLiteral("Noch geplant:"), QStringLiteral("*****************"),
+        QStringLiteral("- Bei Level-Start mit Kamera-Bewegung sind schwarze Ränder zu sehen"),
+        QStringLiteral("   -> Console einschalten"),
+        QStringLiteral("- Mal sehen, was die Level noch so hergeben..."), QString(),
+        QStringLiteral("- Fixes ??? (gibts Probs? Bitte melden [") + kContactAddress + QStringLiteral("])")}
+                             .join(u'\n'));
+
+    // Labels and picture buttons take no focus; the others in the window's order.
+    for (QWidget* w : {static_cast<QWidget*>(edDir), static_cast<QWidget*>(pc)})
+        w->setFocusPolicy(Qt::StrongFocus);
+    QWidget::setTabOrder(edDir, pc);
+    QWidget::setTabOrder(pc, btQuelStd);
+    QWidget::setTabOrder(btQuelStd, btReload);
+    QWidget::setTabOrder(btReload, btOk);
+    QWidget::setTabOrder(btOk, btCancel);
+    QWidget::setTabOrder(btCancel, btCreateReg);
+    const QList<QWidget*> general{cbLang,
+                                  cb_MainMenu,
+                                  cb_StartSplash,
+                                  cb_MissionEdit,
+                                  cb_CameraRestriction,
+                                  cb_ControlFpEnable,
+                                  cb_SightMapEnable,
+                                  cb_FullScreen,
+                                  cb_Resolution,
+                                  tb_GameSpeed,
+                                  bt_MenuAnimationSpeedFactor,
+                                  cb_EnableReplay};
+    for (qsizetype i = 0; i + 1 < general.size(); ++i)
+        QWidget::setTabOrder(general[i], general[i + 1]);
+    QWidget::setTabOrder(lb_Profil, cb_LastMission);
+    QWidget::setTabOrder(cb_LastMission, cb_Profil);
+}
+
+void TForm1::BindEvents() {
+    connect(btOk, &QPushButton::clicked, this, [this] { Guarded([this] { btClick(btOk); }); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btClick(btCancel); }); });
+    connect(btQuelStd, &QPushButton::clicked, this, [this] { Guarded([this] { btQuelStdClick(); }); });
+    connect(btReload, &QPushButton::clicked, this, [this] { Guarded([this] { btReloadClick(); }); });
+    connect(sbInfo, &QToolButton::clicked, this, [this] { Guarded([this] { sbInfoClick(); }); });
+    connect(sbMissionEditHelp, &QToolButton::clicked, this,
+            [this] { Guarded([this] { sbMissionEditHelpClick(); }); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& e) {
+        ShowGeneralError(e.Message());
+    } catch (const std::exception& e) {
+        ShowGeneralError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TForm1::event(QEvent* e) {
+    const bool result = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        Guarded([this] { FormActivate(); });
+    }
+    return result;
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_shown) return;
+    m_shown = true;
+    if (const QScreen* screen = this->screen()) {
+        const QRect r = frameGeometry();
+        move(screen->availableGeometry().center() - QPoint(r.width() / 2, r.height() / 2));
+    }
+    FormShow();
+}
+
+void TForm1::FormCreate() {
+    KeyNameList = new QStringList;
+    SectionList = new QStringList;
+    pc->setTabVisible(pc->indexOf(ts_MissionEditHelp), false);
+}
+
+void TForm1::FormShow() {
+    btOk->setEnabled(false);
+}
+
+void TForm1::FormDestroy() {
+    delete KeyNameList;
+    KeyNameList = nullptr;
+    delete SectionList;
+    SectionList = nullptr;
+}
+
+void TForm1::sbInfoClick() {
+    MsgBox(QStringLiteral("Info"),
+           QStringLiteral("Fehler oder Vorschläge dürfen gemeldet werden an\r") + kContactAddress, 0);
+}
+
+void TForm1::sbMissionEditHelpClick() {
+    QString text;
+    for (const QString& line : m_MissionEditHelp->toPlainText().split(u'\n'))
+        text += line + QStringLiteral("\r\n");
+    MsgBox(QStringLiteral("Hilfe zu MissionEdit"), text, MsgInfo);
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The editor's one window.
+#include "widgets.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTabWidget>
+#include <QWidget>
+#include <functional>
+
+// The address that the info box and the planning page name for reports.
+extern const QString kContactAddress;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Window
+    QLabel* Label1;
+    QLineEdit* edDir;
+    TSpeedButton* sbDir;
+    QTabWidget* pc;
+    QPushButton* btQuelStd;
+    QPushButton* btReload;
+    QPushButton* btCreateReg;
+    TSpeedButton* sbInfo;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+
+    // Pages
+    QWidget* ts_Quelvaris;
+    QWidget* ts_Mission;
+    QWidget* ts_Control;
+    QWidget* ts_MissionEditHelp;
+    QWidget* ts_Plan;
+
+    // "Allgemein"
+    QLabel* Label2;
+    QComboBox* cbLang;
+    QLabel* Label15;
+    QComboBox* cb_Resolution;
+    TCheckBox* cb_MainMenu;
+    TCheckBox* cb_StartSplash;
+    TCheckBox* cb_MissionEdit;
+    TSpeedButton* sbMissionEditHelp;
+    TCheckBox* cb_CameraRestriction;
+    TCheckBox* cb_ControlFpEnable;
+    TCheckBox* cb_SightMapEnable;
+    TCheckBox* cb_FullScreen;
+    TCheckBox* cb_EnableReplay;
+    QLabel* Label3;
+    QLineEdit* cb_GameSpeed;
+    QFrame* pnl_GameSpeed;
+    QSlider* tb_GameSpeed;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLineEdit* edAnSpd;
+    QFrame* pnl_MenuAnimation;
+    QSlider* bt_MenuAnimationSpeedFactor;
+    QLabel* Label8;
+    QLabel* Label9;
+
+    // "Profile und Missionen"
+    QLabel* Label10;
+    QComboBox* cb_Profil;
+    QFrame* Bevel1;
+    QLabel* Label13;
+    TListBox* lb_Profil;
+    QLabel* Label14;
+    QComboBox* cb_LastMission;
+    TSpeedButton* sbAllMissions;
+
+    // "Steuerung (nur Info)"
+    QLabel* Label11;
+    TListBox* lb;
+    QLabel* Label12;
+    TListBox* lbKeys;
+
+    QPlainTextEdit* m_MissionEditHelp;
+    QPlainTextEdit* m_Plan;
+
+    // The key-binding viewer's lists; they live as long as the window.
+    QStringList* KeyNameList = nullptr;
+    QStringList* SectionList = nullptr;
+
+    // Program start and the commands.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormDestroy();
+    void btClick(QPushButton* sender);
+    void btReloadClick();
+    void btQuelStdClick();
+
+    // The window's own operations.
+    void sbInfoClick();
+    void sbMissionEditHelpClick();
+
+    // Whether the load sequence has run since the window was shown.
+    bool Activated() const { return m_activated; }
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildControls();
+    void BindEvents();
+    // Runs a handler at the event boundary: an error that leaves it goes to the general report.
+    void Guarded(const std::function<void()>& handler);
+
+    bool m_activated = false;
+    bool m_shown = false;
+};

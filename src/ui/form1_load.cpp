@@ -1,0 +1,72 @@
+// Load sequence and the commands that act on everything at once.
+#include "form1.h"
+
+#include "devenv.h"
+#include "regbindings.h"
+#include "tools.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+
+namespace {
+// The build stamp of the caption: 2004-06-17 15:18.
+const double kBuildStamp = 38155.6378927894;
+} // namespace
+
+void TForm1::FormActivate() {
+    const bool devEnv = IsDevEnvRunning();
+    cb_GameSpeed->setVisible(devEnv);
+    edAnSpd->setVisible(devEnv);
+
+    pc->setVisible(false);
+    btCreateReg->setVisible(false);
+    pc->setCurrentWidget(ts_Quelvaris);
+    QCoreApplication::processEvents();
+
+    if (ReadRegData()) {
+        setWindowTitle(QStringLiteral("Quelvaris-Config [") +
+                       SafeFormatDateTime(QStringLiteral("YYMMDD.HHNN"), kBuildStamp) + u']');
+        edDir->setText(InstallDir());
+        // Further steps of the load arrive with their subjects: catalogue lists, mission list,
+        // game options (which decide whether pc is shown), key bindings, profiles.
+    } else {
+        btCreateReg->setVisible(true);
+    }
+    btOk->setEnabled(pc->isVisible());
+    btQuelStd->setEnabled(pc->isVisible());
+}
+
+void TForm1::btClick(QPushButton* sender) {
+    if (sender == btOk) {
+        // Save: the game options (and with them the registry bindings), then the profiles.
+        return;
+    }
+    close();
+}
+
+void TForm1::btReloadClick() {
+    if (MsgBox(QStringLiteral("Reload"),
+               QStringLiteral(
+                   "Achtung! ALLE veränderten Einstellungen werden verworfen und neu eingelesen. Weiter?"),
+               MsgYesNo) == IdYes)
+        FormActivate();
+}
+
+void TForm1::btQuelStdClick() {
+    if (MsgBox(QStringLiteral("Standard"),
+               QStringLiteral(
+                   "Achtung! ALLE veränderten Einstellungen werden verworfen und Standard-Werte gesetzt. "
+                   "\r(betrifft nur Register Allgemein)\rWeiter?"),
+               MsgYesNo) != IdYes)
+        return;
+    cb_MainMenu->setCheckState(Qt::Checked);
+    cb_StartSplash->setCheckState(Qt::Checked);
+    cb_MissionEdit->setCheckState(Qt::Unchecked);
+    cb_CameraRestriction->setCheckState(Qt::Checked);
+    cb_ControlFpEnable->setCheckState(Qt::Unchecked);
+    cb_SightMapEnable->setCheckState(Qt::Unchecked);
+    cb_FullScreen->setCheckState(Qt::Checked);
+    cb_EnableReplay->setCheckState(Qt::Checked);
+    tb_GameSpeed->setValue(1);
+    bt_MenuAnimationSpeedFactor->setValue(1);
+}

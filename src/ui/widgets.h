@@ -1,0 +1,45 @@
+#pragma once
+// Controls that behave as the editor's window needs them.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QToolButton>
+
+// A check box whose third, grayed state only the program sets: a user's click checks an
+// unchecked or grayed box and unchecks a checked one.
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TCheckBox(QWidget* parent = nullptr) : QCheckBox(parent) { setTristate(true); }
+
+protected:
+    void nextCheckState() override {
+        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+};
+
+// A list box with a click event: the user selected an item with the mouse or the keyboard
+// (also the one already selected). Changes made by the program raise nothing.
+class TListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+
+signals:
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool m_changedByPress = false;
+};
+
+// A flat picture button: its frame shows only while the mouse is over it.
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TSpeedButton(QWidget* parent = nullptr) : QToolButton(parent) {
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+};

@@ -1,0 +1,84 @@
+#include "devenv.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+class TestDevEnv : public QObject {
+    Q_OBJECT
+    QProcess m_xvfb;
+    QByteArray m_display;
+
+    // A top-level window with the given class and title, as the development environment shows.
+    Window Show(Display* dpy, const char* cls, const char* title) {
+        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("bds"), const_cast<char*>(cls)};
+        XSetClassHint(dpy, w, &hint);
+        XStoreName(dpy, w, title);
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) QSKIP("Xvfb is not installed");
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_xvfb.setChildProcessModifier([fds] { ::dup2(fds[1], 3); });
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        QVERIFY(m_xvfb.waitForStarted());
+        ::close(fds[1]);
+        char buf[16] = {};
+        const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+        ::close(fds[0]);
+        QVERIFY(n > 0);
+        m_display = ":" + QByteArray(buf).trimmed();
+    }
+    void cleanupTestCase() {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished();
+    }
+
+    void noDisplay() {
+        qunsetenv("DISPLAY");
+        QVERIFY(!IsDevEnvRunning());
+        qputenv("DISPLAY", ":999");
+        QVERIFY(!IsDevEnvRunning());
+    }
+
+    void windows_data() {
+        QTest::addColumn<QByteArray>("cls");
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("none") << QByteArray() << QByteArray() << false;
+        QTest::newRow("align palette") << QByteArray("TAlignPalette") << QByteArray("Ausrichtung") << true;
+        QTest::newRow("property inspector")
+            << QByteArray("TPropertyInspector") << QByteArray("Objektinspektor") << true;
+        QTest::newRow("app builder") << QByteArray("TAppBuilder") << QByteArray("x") << true;
+        QTest::newRow("application titled")
+            << QByteArray("TApplication") << kDevEnvProductTitle.toUtf8() << true;
+        QTest::newRow("our own application")
+            << QByteArray("TApplication") << QByteArray("Quelvaris-Config") << false;
+        QTest::newRow("other class") << QByteArray("XTerm") << QByteArray("TAlignPalette") << false;
+    }
+    void windows() {
+        QFETCH(QByteArray, cls);
+        QFETCH(QByteArray, title);
+        QFETCH(bool, found);
+        qputenv("DISPLAY", m_display);
+        Display* dpy = XOpenDisplay(m_display.constData());
+        QVERIFY(dpy);
+        if (!cls.isEmpty()) Show(dpy, cls.constData(), title.constData());
+        QCOMPARE(IsDevEnvRunning(), found);
+        XCloseDisplay(dpy); // its windows go with it
+        QVERIFY(!IsDevEnvRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevEnv)
+#include "test_devenv.moc"

@@ -1,0 +1,353 @@
+#include "hivefixture.h"
+#include "regbindings.h"
+#include "tools.h"
+#include "windowfixture.h"
+
+#include <QTabBar>
+#include <QTest>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        InitGlobalState();
+        MsgBoxSeam::StartRecording();
+    }
+    void cleanup() { MsgBoxSeam::StopRecording(); }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tip");
+        auto row = [](const char* name, const char* kind, const char* parent, QRect place,
+                      const QString& text = {}, const QString& tip = {}) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                                << QString::fromLatin1(parent) << place << text
+                                << QString(tip).replace(u'\r', u'\n');
+        };
+        row("edDir", "QLineEdit", "Form1", {72, 8, 429, 21});
+        row("sbDir", "TSpeedButton", "Form1", {501, 8, 23, 21});
+        row("pc", "QTabWidget", "Form1", {16, 40, 509, 329});
+        row("btQuelStd", "QPushButton", "Form1", {16, 376, 75, 25}, "Standard",
+            "Setzt alles auf die Standard-Werte zurück");
+        row("btReload", "QPushButton", "Form1", {96, 376, 75, 25}, "Reload",
+            "Erneutes Einlesen der Einstellungen");
+        row("btCreateReg", "QPushButton", "Form1", {176, 376, 97, 25}, "Struktur anlegen",
+            "Erzeugt in der Registry die Einträge - Praktisch, wenn die \rInstallation auf eine fest "
+            "eingebaute Platte "
+            "erfolgte und der Aufruf \rvon verschiedenen Wechselplatten.\r...oder wenn es einfach nur "
+            "kopiert wurde ;)");
+        row("sbInfo", "TSpeedButton", "Form1", {304, 373, 31, 29});
+        row("btOk", "QPushButton", "Form1", {371, 376, 75, 25}, "Speichern");
+        row("btCancel", "QPushButton", "Form1", {451, 376, 75, 25}, "Schließen");
+        row("cbLang", "QComboBox", "ts_Quelvaris", {64, 8, 113, 21});
+        row("cb_Resolution", "QComboBox", "ts_Quelvaris", {312, 8, 105, 21});
+        row("cb_MainMenu", "TCheckBox", "ts_Quelvaris", {16, 48, 81, 17}, "Hauptmenü",
+            "(Standard = Aktiviert)");
+        row("cb_StartSplash", "TCheckBox", "ts_Quelvaris", {16, 80, 97, 17}, "Intro anzeigen",
+            "Wenn aktiviert, werden die Einleitungs-Videos angezeigt\r(Standard = Aktiviert)");
+        row("cb_MissionEdit", "TCheckBox", "ts_Quelvaris", {16, 112, 97, 17}, "Missions-Editor",
+            "Öffnet Quelvaris mit dem Dialog \"Datei öffnen\" und lädt eine Mission \rzum "
+            "bearbeiten...\rVORSICHT MIT "
+            "DIESER OPTION!!\r(Standard = deaktiviert)");
+        row("sbMissionEditHelp", "TSpeedButton", "ts_Quelvaris", {117, 110, 23, 22});
+        row("cb_CameraRestriction", "TCheckBox", "ts_Quelvaris", {16, 144, 137, 17}, "Zoom-Einschränkung",
+            "(Standard = Aktiviert)");
+        row("cb_ControlFpEnable", "TCheckBox", "ts_Quelvaris", {16, 176, 129, 17}, "ControlFp einschalten",
+            "(Standard = deaktiviert)");
+        row("cb_SightMapEnable", "TCheckBox", "ts_Quelvaris", {16, 208, 129, 17}, "SightMap einschalten",
+            "(Standard = deaktiviert)");
+        row("cb_FullScreen", "TCheckBox", "ts_Quelvaris", {16, 240, 73, 17}, "FullScreen",
+            "(Standard = Aktiviert)");
+        row("cb_EnableReplay", "TCheckBox", "ts_Quelvaris", {16, 272, 145, 17}, "Wiederholung einschalten",
+            "Menüpunkt \"Wiederholung\"\r(Standard = Aktiviert)");
+        row("cb_GameSpeed", "QLineEdit", "ts_Quelvaris", {224, 80, 57, 21});
+        row("pnl_GameSpeed", "QFrame", "ts_Quelvaris", {312, 56, 57, 57});
+        row("tb_GameSpeed", "QSlider", "pnl_GameSpeed", {1, 2, 24, 52});
+        row("edAnSpd", "QLineEdit", "ts_Quelvaris", {224, 141, 49, 21});
+        row("pnl_MenuAnimation", "QFrame", "ts_Quelvaris", {312, 128, 148, 42});
+        row("bt_MenuAnimationSpeedFactor", "QSlider", "pnl_MenuAnimation", {2, 2, 143, 25});
+        row("cb_Profil", "QComboBox", "ts_Mission", {8, 32, 185, 21}, {}, "Voreingestellt beim Start");
+        row("Bevel1", "QFrame", "ts_Mission", {4, 64, 193, 199});
+        row("lb_Profil", "TListBox", "ts_Mission", {8, 88, 185, 113});
+        row("cb_LastMission", "QComboBox", "ts_Mission", {8, 232, 161, 21});
+        row("sbAllMissions", "TSpeedButton", "ts_Mission", {168, 232, 23, 22}, {}, "Alle erfüllt");
+        row("lb", "TListBox", "ts_Control", {8, 24, 145, 268});
+        row("lbKeys", "TListBox", "ts_Control", {168, 24, 317, 268});
+        row("m_MissionEditHelp", "QPlainTextEdit", "ts_MissionEditHelp", {8, 8, 477, 284});
+        row("m_Plan", "QPlainTextEdit", "ts_Plan", {8, 8, 481, 289});
+        // Labels: place (they may grow to their text), text.
+        row("Label1", "QLabel", "Form1", {16, 12, 25, 13}, "Pfad:");
+        row("Label2", "QLabel", "ts_Quelvaris", {16, 12, 43, 13}, "Sprache:");
+        row("Label15", "QLabel", "ts_Quelvaris", {224, 12, 50, 13}, "Auflösung:");
+        row("Label3", "QLabel", "ts_Quelvaris", {224, 64, 62, 13}, "GameSpeed:");
+        row("Label4", "QLabel", "pnl_GameSpeed", {25, 5, 30, 13}, "50%");
+        row("Label5", "QLabel", "pnl_GameSpeed", {25, 21, 30, 13}, "100%");
+        row("Label6", "QLabel", "pnl_GameSpeed", {25, 37, 30, 13}, "200%");
+        row("Label7", "QLabel", "ts_Quelvaris", {224, 128, 79, 13}, "Menü-Animation:");
+        row("Label8", "QLabel", "pnl_MenuAnimation", {7, 26, 45, 13}, "Langsam");
+        row("Label9", "QLabel", "pnl_MenuAnimation", {106, 26, 40, 13}, "Schnell");
+        row("Label10", "QLabel", "ts_Mission", {8, 12, 72, 13}, "Profil (gewählt):");
+        row("Label13", "QLabel", "ts_Mission", {8, 72, 26, 13}, "Profil:");
+        row("Label14", "QLabel", "ts_Mission", {8, 216, 73, 13}, "Erfüllte Mission:");
+        row("Label11", "QLabel", "ts_Control", {8, 8, 39, 13}, "Bereich:");
+        row("Label12", "QLabel", "ts_Control", {168, 8, 36, 13}, "Tasten:");
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(QString, tip);
+        TForm1 form;
+        QWidget* w = form.findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
+        QCOMPARE(w->parentWidget()->objectName(), parent);
+        if (kind == QStringLiteral("QLabel")) {
+            QCOMPARE(w->pos(), place.topLeft());
+            QVERIFY(w->width() >= place.width());
+            QVERIFY(w->width() >= w->sizeHint().width()); // nothing cut off
+        } else {
+            QCOMPARE(w->geometry(), place);
+        }
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+        if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w)) QCOMPARE(shown, text);
+        QCOMPARE(w->toolTip(), tip);
+        QCOMPARE(w->font().pointSize(), 8);
+    }
+
+    void windowAndPages() {
+        TForm1 form;
+        QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quelvaris-Config"));
+        QCOMPARE(form.size(), QSize(540, 408));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QStringList all;
+        for (int i = 0; i < form.pc->count(); ++i)
+            all << form.pc->widget(i)->objectName() + u'=' + form.pc->tabText(i);
+        QCOMPARE(all, (QStringList{"ts_Quelvaris=Allgemein", "ts_Mission=Profile und Missionen",
+                                   "ts_Control=Steuerung (nur Info)", "ts_MissionEditHelp=MissionEditHelp",
+                                   "ts_Plan=Planung"}));
+        QCOMPARE(TabTexts(form.pc),
+                 (QStringList{"Allgemein", "Profile und Missionen", "Steuerung (nur Info)", "Planung"}));
+        QCOMPARE(form.pc->currentWidget(), form.ts_Quelvaris);
+        QCOMPARE(form.m_MissionEditHelp->toPlainText().split(u'\n').size(), 23);
+        QCOMPARE(form.m_MissionEditHelp->toPlainText().split(u'\n')[8],
+                 QStringLiteral("Shift+D\t= entfernt mark. Objekt OHNE Nachfrage"));
+        const QStringList plan = form.m_Plan->toPlainText().split(u'\n');
+        QCOMPARE(plan.size(), 7);
+        QCOMPARE(plan[1], QStringLiteral("*****************"));
+        QCOMPARE(plan[6],
+                 QStringLiteral("- Fixes ??? (gibts Probs? Bitte melden [") + kContactAddress + "])");
+        QCOMPARE(form.m_Plan->palette().color(QPalette::Text), QColor(Qt::blue));
+        QVERIFY(form.tb_GameSpeed->orientation() == Qt::Vertical);
+        QCOMPARE(form.tb_GameSpeed->maximum(), 2);
+        QCOMPARE(form.tb_GameSpeed->value(), 1);
+        QCOMPARE(form.bt_MenuAnimationSpeedFactor->maximum(), 6);
+        QCOMPARE(form.bt_MenuAnimationSpeedFactor->value(), 1);
+        QCOMPARE(form.cbLang->maxVisibleItems(), 20);
+        QCOMPARE(form.cb_Resolution->maxVisibleItems(), 10);
+        QVERIFY(form.cb_Resolution->isEditable());
+        QVERIFY(!form.cbLang->isEditable());
+        QVERIFY(form.edDir->isReadOnly());
+        QCOMPARE(form.cb_MainMenu->checkState(), Qt::Unchecked);
+    }
+
+    void focusOrder() {
+        TForm1 form;
+        auto chain = [](QWidget* first, int n) {
+            QStringList names;
+            QWidget* w = first;
+            for (int i = 0; i < n; ++i) {
+                names << w->objectName();
+                do
+                    w = w->nextInFocusChain();
+                while (w->focusPolicy() == Qt::NoFocus || !w->objectName().size() ||
+                       w->objectName().startsWith("qt_") || qobject_cast<QTabBar*>(w->parentWidget()));
+            }
+            return names;
+        };
+        QCOMPARE(chain(form.edDir, 7),
+                 (QStringList{"edDir", "pc", "btQuelStd", "btReload", "btOk", "btCancel", "btCreateReg"}));
+        QCOMPARE(
+            chain(form.cbLang, 12),
+            (QStringList{"cbLang", "cb_MainMenu", "cb_StartSplash", "cb_MissionEdit", "cb_CameraRestriction",
+                         "cb_ControlFpEnable", "cb_SightMapEnable", "cb_FullScreen", "cb_Resolution",
+                         "tb_GameSpeed", "bt_MenuAnimationSpeedFactor", "cb_EnableReplay"}));
+        QCOMPARE(chain(form.lb_Profil, 3), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil"}));
+        for (QWidget* w : {static_cast<QWidget*>(form.sbDir), static_cast<QWidget*>(form.sbInfo),
+                           static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.cb_GameSpeed)})
+            QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+
+    void loadWithAllValues() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        QVERIFY(form->Activated());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config [040617.1518]"));
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QVERIFY(form->btCreateReg->isHidden());
+        QCOMPARE(form->pc->currentWidget(), form->ts_Quelvaris);
+        QCOMPARE(form->btOk->isEnabled(), form->pc->isVisible());
+        QCOMPARE(form->btQuelStd->isEnabled(), form->pc->isVisible());
+        QVERIFY(form->cb_GameSpeed->isHidden()); // no development environment here
+        QVERIFY(form->edAnSpd->isHidden());
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+    }
+
+    void loadWithoutInstallPath() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(p.root() + "/system.reg", HiveFile(true, "win64", ""));
+        auto form = OpenWindow();
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Zugriff auf Registry [Install-Dir]"));
+        QVERIFY(boxes[0].Text.endsWith(QStringLiteral("abgebrochen!")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config"));
+        QCOMPARE(form->edDir->text(), QString());
+        QVERIFY(form->pc->isHidden());
+        QVERIFY(!form->btCreateReg->isHidden());
+        QVERIFY(!form->btOk->isEnabled());
+        QVERIFY(!form->btQuelStd->isEnabled());
+    }
+
+    void loadWithoutProfileName() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(p.root() + "/user.reg", GameUserReg("\"Locale\"=\"German\"\n"));
+        auto form = OpenWindow();
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Zugriff auf Registry [Profil-Name]"));
+        QVERIFY(boxes[0].Text.endsWith(QStringLiteral("fortgesetzt...")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config [040617.1518]"));
+        QVERIFY(form->btCreateReg->isHidden());
+        QCOMPARE(RegData.ProfileName.Value, QString());
+    }
+
+    void loadRunsOnFirstActivationOnly() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        form->edDir->setText(QStringLiteral("unsaved"));
+        QTest::mouseClick(form->sbInfo, Qt::LeftButton);
+        auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Info"));
+        QCOMPARE(boxes[0].Text,
+                 QStringLiteral("Fehler oder Vorschläge dürfen gemeldet werden an\r") + kContactAddress);
+        QCOMPARE(boxes[0].Style, MsgInfo);
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QApplication::setActiveWindow(form.get());
+        QTest::qWait(20);
+        QCOMPARE(form->edDir->text(), QStringLiteral("unsaved"));
+    }
+
+    void reload() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        form->edDir->setText(QStringLiteral("unsaved"));
+        form->pc->setCurrentWidget(form->ts_Plan);
+        MsgBoxSeam::QueueAnswer(IdNo);
+        QTest::mouseClick(form->btReload, Qt::LeftButton);
+        auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Reload"));
+        QCOMPARE(boxes[0].Text,
+                 QStringLiteral(
+                     "Achtung! ALLE veränderten Einstellungen werden verworfen und neu eingelesen. Weiter?"));
+        QCOMPARE(boxes[0].Style, MsgYesNo);
+        QCOMPARE(form->edDir->text(), QStringLiteral("unsaved"));
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form->btReload, Qt::LeftButton);
+        QCOMPARE(MsgBoxSeam::TakeBoxes().size(), 1);
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QCOMPARE(form->pc->currentWidget(), form->ts_Quelvaris);
+        QVERIFY(!form->pc->isTabVisible(form->pc->indexOf(form->ts_MissionEditHelp)));
+    }
+
+    void defaults() {
+        TForm1 form;
+        form.cb_MainMenu->setCheckState(Qt::PartiallyChecked);
+        form.cb_MissionEdit->setCheckState(Qt::PartiallyChecked);
+        form.cb_FullScreen->setCheckState(Qt::Unchecked);
+        form.cb_ControlFpEnable->setCheckState(Qt::Checked);
+        form.tb_GameSpeed->setValue(2);
+        int moved = 0;
+        connect(form.tb_GameSpeed, &QSlider::valueChanged, &form, [&] { ++moved; });
+        connect(form.bt_MenuAnimationSpeedFactor, &QSlider::valueChanged, &form, [&] { ++moved; });
+        MsgBoxSeam::QueueAnswer(IdNo);
+        QTest::mouseClick(form.btQuelStd, Qt::LeftButton);
+        QCOMPARE(form.cb_MainMenu->checkState(), Qt::PartiallyChecked);
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form.btQuelStd, Qt::LeftButton);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].Caption, QStringLiteral("Standard"));
+        QCOMPARE(boxes[1].Text,
+                 QStringLiteral("Achtung! ALLE veränderten Einstellungen werden verworfen und Standard-Werte "
+                                "gesetzt. \r(betrifft nur Register Allgemein)\rWeiter?"));
+        const QList<std::pair<TCheckBox*, Qt::CheckState>> expected{
+            {form.cb_MainMenu, Qt::Checked},          {form.cb_StartSplash, Qt::Checked},
+            {form.cb_MissionEdit, Qt::Unchecked},     {form.cb_CameraRestriction, Qt::Checked},
+            {form.cb_ControlFpEnable, Qt::Unchecked}, {form.cb_SightMapEnable, Qt::Unchecked},
+            {form.cb_FullScreen, Qt::Checked},        {form.cb_EnableReplay, Qt::Checked}};
+        for (const auto& [box, state] : expected)
+            QCOMPARE(box->checkState(), state);
+        QCOMPARE(form.tb_GameSpeed->value(), 1);
+        QCOMPARE(form.bt_MenuAnimationSpeedFactor->value(), 1);
+        QCOMPARE(moved, 1); // only the slider that moved
+    }
+
+    void grayedBoxClick() {
+        TForm1 form;
+        form.show();
+        form.cb_StartSplash->setCheckState(Qt::PartiallyChecked);
+        QTest::mouseClick(form.cb_StartSplash, Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(form.cb_StartSplash->checkState(), Qt::Checked);
+        QTest::mouseClick(form.cb_StartSplash, Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(form.cb_StartSplash->checkState(), Qt::Unchecked);
+        QTest::mouseClick(form.cb_StartSplash, Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(form.cb_StartSplash->checkState(), Qt::Checked);
+    }
+
+    void helpBox() {
+        TForm1 form;
+        QTest::mouseClick(form.sbMissionEditHelp, Qt::LeftButton);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Hilfe zu MissionEdit"));
+        QCOMPARE(boxes[0].Style, MsgInfo);
+        QVERIFY(
+            boxes[0].Text.startsWith(QStringLiteral("MissionEdit-Tasten:\r\n1 = 1.Player (man selbst)\r\n")));
+        QVERIFY(boxes[0].Text.endsWith(QStringLiteral("\r\n5. Gelände-Einflüsse (Geo)\r\n")));
+        QCOMPARE(boxes[0].Text.count(QStringLiteral("\r\n")), 23);
+        QVERIFY(boxes[0].Text.contains(QStringLiteral("\r\n\r\n^ = Anzeige")));
+    }
+
+    void closeWithoutQuestion() {
+        TForm1 form;
+        form.show();
+        form.cb_MainMenu->setCheckState(Qt::Checked);
+        QTest::mouseClick(form.btCancel, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"

@@ -1,0 +1,48 @@
+#pragma once
+// The real window on a real prefix, for tests.
+#include "demoprefix.h"
+#include "form1.h"
+#include "globalstate.h"
+#include "msgboxseam.h"
+#include "testprefix.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+// The installation folder of the demo game inside a test prefix.
+inline QString GameDir(const TestPrefix& p) {
+    return p.host(QStringLiteral("Games/Quelvaris"));
+}
+
+// Opens the window and lets its first activation run the load sequence.
+inline std::unique_ptr<TForm1> OpenWindow() {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    for (int i = 0; i < 50 && !form->Activated(); ++i)
+        QTest::qWait(10);
+    return form;
+}
+
+inline QStringList Items(const QComboBox* c) {
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
+    return items;
+}
+
+inline QStringList Items(const QListWidget* l) {
+    QStringList items;
+    for (int i = 0; i < l->count(); ++i)
+        items << l->item(i)->text();
+    return items;
+}
+
+inline QStringList TabTexts(const QTabWidget* pc) {
+    QStringList tabs;
+    for (int i = 0; i < pc->count(); ++i)
+        if (pc->isTabVisible(i)) tabs << pc->tabText(i);
+    return tabs;
+}
