@@ -9,5 +9,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY leer): bitte in einer grafischen Sitzung starten." >&2
     exit 2
 fi
-export WINEPREFIX="$BUILD_DIR/demo/prefix"
+export WINEPREFIX="$BUILD_DIR/demo-prefix"
 exec "$BUILD_DIR/src/quelvaris-config"

@@ -12,7 +12,7 @@ Xvfb "$DISP" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $APP $XVFB 2>/dev/null || true' EXIT
 sleep 1
-DISPLAY="$DISP" WINEPREFIX="$BUILD_DIR/demo/prefix" "$BUILD_DIR/src/quelvaris-config" &
+DISPLAY="$DISP" WINEPREFIX="$BUILD_DIR/demo-prefix" "$BUILD_DIR/src/quelvaris-config" &
 APP=$!
 sleep 2
 DISPLAY="$DISP" import -window root "$OUT"

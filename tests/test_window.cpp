@@ -108,7 +108,7 @@ private slots:
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), parent);
-        if (kind == QStringLiteral("QLabel")) {
+        if (kind == QStringLiteral("QLabel") || kind == QStringLiteral("TCheckBox")) {
             QCOMPARE(w->pos(), place.topLeft());
             QVERIFY(w->width() >= place.width());
             QVERIFY(w->width() >= w->sizeHint().width()); // nothing cut off

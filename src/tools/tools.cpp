@@ -119,12 +119,15 @@ void SignificantDigits(double value, int precision, QByteArray& digits, int& exp
 } // namespace
 
 QString FloatToText(int precision, int digits, double value) {
+    return FloatToText(precision, digits, value, QLocale());
+}
+
+QString FloatToText(int precision, int digits, double value, const QLocale& locale) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (precision <= 0 || precision > 18) precision = 18;
     if (digits < 0) digits = 0;
     if (digits > 18) digits = 18;
-    const QLocale locale;
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
 

@@ -1,5 +1,8 @@
 #pragma once
 // Text and message utilities used by every part of the editor.
+#include "cp1252.h" // TrimText
+
+#include <QLocale>
 #include <QString>
 #include <functional>
 
@@ -34,6 +37,8 @@ QString RootKeyName(quint32 rootKey);
 QString AddTrailingChar(const QString& text, QChar c);
 QString IntToText(qint32 value);
 QString FloatToText(int precision, int digits, double value);
+// The same with the separators of the given locale instead of the user's.
+QString FloatToText(int precision, int digits, double value, const QLocale& locale);
 qint32 TextToInt(const QString& text);
 QString IfThenText(bool condition, const QString& whenTrue, const QString& whenFalse);
 qsizetype FindText(const QString& what, const QString& in);

@@ -45,6 +45,7 @@ TCheckBox* MakeCheck(QWidget* parent, const char* name, int x, int y, int w, int
     TCheckBox* c = Make<TCheckBox>(parent, name, x, y, w, h);
     c->setText(text);
     c->setToolTip(Tip(tip));
+    c->resize(qMax(w, c->sizeHint().width()), h); // never cut the text off
     return c;
 }
 
@@ -283,11 +284,17 @@ void TForm1::BuildControls() {
 void TForm1::BindEvents() {
     connect(btOk, &QPushButton::clicked, this, [this] { Guarded([this] { btClick(btOk); }); });
     connect(btCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btClick(btCancel); }); });
-    connect(btQuelStd, &QPushButton::clicked, this, [this] { Guarded([this] { btQuelStdClick(); }); });
-    connect(btReload, &QPushButton::clicked, this, [this] { Guarded([this] { btReloadClick(); }); });
-    connect(sbInfo, &QToolButton::clicked, this, [this] { Guarded([this] { sbInfoClick(); }); });
-    connect(sbMissionEditHelp, &QToolButton::clicked, this,
-            [this] { Guarded([this] { sbMissionEditHelpClick(); }); });
+    Bind(btQuelStd, &QPushButton::clicked, &TForm1::btQuelStdClick);
+    Bind(btReload, &QPushButton::clicked, &TForm1::btReloadClick);
+    Bind(sbInfo, &QToolButton::clicked, &TForm1::sbInfoClick);
+    Bind(sbMissionEditHelp, &QToolButton::clicked, &TForm1::sbMissionEditHelpClick);
+    // Combo boxes: only the user's own choice (and typing into the resolution box) runs a handler.
+    Bind(cbLang, &QComboBox::activated, &TForm1::cbLangChange);
+    Bind(cb_Resolution, &QComboBox::activated, &TForm1::cb_ResolutionChange);
+    Bind(cb_Resolution->lineEdit(), &QLineEdit::textEdited, &TForm1::cb_ResolutionChange);
+    // Sliders: every change of position, by the user or the program.
+    Bind(tb_GameSpeed, &QSlider::valueChanged, &TForm1::tb_GameSpeedChange);
+    Bind(bt_MenuAnimationSpeedFactor, &QSlider::valueChanged, &TForm1::bt_MenuAnimationSpeedFactorChange);
 }
 
 void TForm1::Guarded(const std::function<void()>& handler) {

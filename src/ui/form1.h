@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <functional>
 
+class IniFile;
+
 // The address that the info box and the planning page name for reports.
 extern const QString kContactAddress;
 
@@ -102,6 +104,24 @@ public:
     void btReloadClick();
     void btQuelStdClick();
 
+    // Game options file.
+    bool LoadGameOptions();
+    bool SaveGameOptions();
+    void LoadCheckBox(IniFile& ini, TCheckBox* box, int defaultValue, const QString& section);
+    void SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section);
+    void cb_ResolutionChange();
+
+    // Speed settings.
+    void CheckGameSpeedSlider();
+    int AniWertToArrayWert(const QString& text);
+    void ShowAniSpeed();
+    void tb_GameSpeedChange();
+    void bt_MenuAnimationSpeedFactorChange();
+
+    // Language and resolution catalogue.
+    bool FillCatalogueLists();
+    void cbLangChange();
+
     // The window's own operations.
     void sbInfoClick();
     void sbMissionEditHelpClick();
@@ -116,6 +136,10 @@ protected:
 private:
     void BuildControls();
     void BindEvents();
+    template <class Sender, class Signal>
+    void Bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    }
     // Runs a handler at the event boundary: an error that leaves it goes to the general report.
     void Guarded(const std::function<void()>& handler);
 

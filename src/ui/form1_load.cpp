@@ -27,8 +27,10 @@ void TForm1::FormActivate() {
         setWindowTitle(QStringLiteral("Quelvaris-Config [") +
                        SafeFormatDateTime(QStringLiteral("YYMMDD.HHNN"), kBuildStamp) + u']');
         edDir->setText(InstallDir());
-        // Further steps of the load arrive with their subjects: catalogue lists, mission list,
-        // game options (which decide whether pc is shown), key bindings, profiles.
+        FillCatalogueLists();
+        // The mission list comes here.
+        pc->setVisible(LoadGameOptions());
+        // Then the key bindings and the profiles.
     } else {
         btCreateReg->setVisible(true);
     }
@@ -38,7 +40,8 @@ void TForm1::FormActivate() {
 
 void TForm1::btClick(QPushButton* sender) {
     if (sender == btOk) {
-        // Save: the game options (and with them the registry bindings), then the profiles.
+        SaveGameOptions();
+        // Then the profiles.
         return;
     }
     close();

@@ -1,0 +1,66 @@
+#pragma once
+// The game's options file, its two speed settings and its catalogue of languages and
+// resolutions: the rules, free of any control.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// --- Speed settings ---------------------------------------------------------------
+
+// The seven menu-animation factors, single precision, slider position 0 to 6.
+extern float AniSpeedTable[7];
+void InitAniSpeedTable();
+
+// Steps 1 to 3 of reading a stored number: trimmed, "." made ",", a lone or leading
+// comma completed with "0".
+QString PrepareNumberText(const QString& stored);
+// Step 4: the prepared text as a number, read as a German system reads it (decimal ",")
+// whatever the user's locale, since the game's files always use the same forms.
+std::optional<double> ParsePreparedNumber(const QString& prepared);
+// The error description of a failed parse.
+QString FloatErrorText(const QString& prepared);
+// The five reading steps: a text that cannot be read is reported in a box with the
+// reader's name as caption, and gives 1.
+double ReadGameNumber(const QString& stored, const QString& caption);
+
+// Game speed: the value snapped to 0.5, 1 or 2, and its slider position and text.
+int GameSpeedPosition(double value);
+QString GameSpeedText(int position); // "0.5", "1." or "2."; empty for other positions
+
+// Menu animation: the first position whose factor the value does not exceed.
+int AniSpeedPosition(double value);
+// The factor at a position as the file holds it ("1.1" ... "0.0").
+QString AniSpeedText(int position);
+
+// --- Game options file ------------------------------------------------------------
+
+struct ResolType {
+    QString X;
+    QString Y;
+    QString Text;
+};
+extern ResolType Resolution;
+
+// A check box's INI key: its control name from the fourth character on, trimmed.
+QString CheckBoxKey(const QString& controlName);
+// The number a stored check-box text gives, with the box's default for a negative one.
+int CheckBoxValue(const QString& stored, int defaultValue);
+
+// Takes a resolution text typed or chosen in the box; false leaves `r` as it was.
+bool AcceptResolutionText(const QString& text, ResolType& r);
+
+// --- Language and resolution catalogue -------------------------------------------
+
+extern QString LocDir;
+extern QString ResolutionList;
+
+// Splits a comma list as a string list's comma text is read.
+QStringList SplitCommaText(const QString& text);
+// Reads LocDir and ResolutionList from config.ini; false (after its message) on failure.
+bool ReadConfigIni();
+// Keeps the name of an entry that is a language directory (attribute word exactly 0x10).
+void AddLanguageDir(QStringList& list, const QString& name, quint32 attr);
+// Sorts names case-insensitively in the user's collation.
+void SortNames(QStringList& names);
+
+void ResetGameFilesState();

@@ -1,0 +1,169 @@
+// The game options file, the speed settings and the language and resolution catalogue.
+#include "exception.h"
+#include "findfile.h"
+#include "form1.h"
+#include "gamefiles.h"
+#include "inifile.h"
+#include "regbindings.h"
+#include "tools.h"
+
+#include <QSignalBlocker>
+
+namespace {
+QString OptionsPath() {
+    return AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Quelvaris.ini");
+}
+const QString kGame = QStringLiteral("Game");
+const QString kGraphics = QStringLiteral("Graphics");
+} // namespace
+
+void TForm1::LoadCheckBox(IniFile& ini, TCheckBox* box, int defaultValue, const QString& section) {
+    const QString key = CheckBoxKey(box->objectName());
+    const int n = CheckBoxValue(ini.ReadString(section, key, QStringLiteral("-1")), defaultValue);
+    box->setCheckState(n == 0 ? Qt::Unchecked : n == 1 ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+void TForm1::SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section) {
+    ini.WriteString(section, CheckBoxKey(box->objectName()),
+                    IfThenText(box->checkState() == Qt::Checked, QStringLiteral("1"), QStringLiteral("0")));
+}
+
+bool TForm1::LoadGameOptions() {
+    const QString path = OptionsPath();
+    if (!FileExists(path)) {
+        MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
+        return false;
+    }
+    try {
+        IniFile ini(path);
+        LoadCheckBox(ini, cb_MainMenu, 1, kGame);
+        LoadCheckBox(ini, cb_StartSplash, 1, kGame);
+        LoadCheckBox(ini, cb_MissionEdit, 0, kGame);
+        LoadCheckBox(ini, cb_CameraRestriction, 1, kGame);
+        LoadCheckBox(ini, cb_ControlFpEnable, 0, kGame);
+        LoadCheckBox(ini, cb_SightMapEnable, 0, kGame);
+        LoadCheckBox(ini, cb_FullScreen, 1, kGraphics);
+        LoadCheckBox(ini, cb_EnableReplay, 1, kGame);
+
+        cb_GameSpeed->setText(
+            TrimText(ini.ReadString(kGame, QStringLiteral("GameSpeed"), QStringLiteral("1."))));
+        CheckGameSpeedSlider();
+
+        edAnSpd->setText(TrimText(
+            ini.ReadString(kGraphics, QStringLiteral("MenuAnimationSpeedFactor"), QStringLiteral("1."))));
+        bt_MenuAnimationSpeedFactor->setValue(AniWertToArrayWert(edAnSpd->text()));
+
+        Resolution.X = ini.ReadString(kGraphics, QStringLiteral("ScreenSizeX"), QString());
+        Resolution.Y = ini.ReadString(kGraphics, QStringLiteral("ScreenSizeY"), QString());
+        Resolution.Text = Resolution.X + u'x' + Resolution.Y;
+        const QSignalBlocker block(cb_Resolution);
+        int found = -1;
+        for (int i = 0; i < cb_Resolution->count() && found < 0; ++i)
+            if (cb_Resolution->itemText(i).compare(Resolution.Text, Qt::CaseInsensitive) == 0) found = i;
+        if (found < 0) {
+            cb_Resolution->addItem(Resolution.Text);
+            found = cb_Resolution->count() - 1;
+        }
+        cb_Resolution->setCurrentIndex(found);
+    } catch (const Exception&) {
+        MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht lesen:\rDatei: ") + path,
+               MsgInfo);
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::SaveGameOptions() {
+    const QString path = OptionsPath();
+    if (!FileExists(path)) {
+        MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
+        return false;
+    }
+    bool ok = true;
+    try {
+        IniFile ini(path);
+        for (TCheckBox* box : {cb_MainMenu, cb_StartSplash, cb_MissionEdit, cb_CameraRestriction,
+                               cb_ControlFpEnable, cb_SightMapEnable, cb_EnableReplay})
+            SaveCheckBox(ini, box, kGame);
+        SaveCheckBox(ini, cb_FullScreen, kGraphics);
+        ini.WriteString(kGame, QStringLiteral("GameSpeed"), cb_GameSpeed->text());
+        ini.WriteString(kGraphics, QStringLiteral("MenuAnimationSpeedFactor"), edAnSpd->text());
+        if (ini.ReadString(kGraphics, QStringLiteral("ScreenSizeX"), QString()) != Resolution.X)
+            ini.WriteString(kGraphics, QStringLiteral("ScreenSizeX"), Resolution.X);
+        if (ini.ReadString(kGraphics, QStringLiteral("ScreenSizeY"), QString()) != Resolution.Y)
+            ini.WriteString(kGraphics, QStringLiteral("ScreenSizeY"), Resolution.Y);
+        ini.UpdateFile();
+    } catch (const Exception&) {
+        MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht schreiben:\rDatei: ") + path,
+               MsgInfo);
+        ok = false;
+    }
+    if (ok)
+        ok = WriteRegValue(RegData.Locale) && WriteRegValue(RegData.InstallPath) &&
+             WriteRegValue(RegData.ProfileName);
+    if (!ok) {
+        MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."), MsgInfo);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::cb_ResolutionChange() {
+    AcceptResolutionText(cb_Resolution->currentText(), Resolution);
+}
+
+void TForm1::CheckGameSpeedSlider() {
+    const double v = ReadGameNumber(cb_GameSpeed->text(), QStringLiteral("CheckGameSpeedSlider"));
+    tb_GameSpeed->setValue(GameSpeedPosition(v));
+    cb_GameSpeed->setText(GameSpeedText(tb_GameSpeed->value()));
+}
+
+int TForm1::AniWertToArrayWert(const QString& text) {
+    const int position = AniSpeedPosition(ReadGameNumber(text, QStringLiteral("AniWertToArrayWert")));
+    ShowAniSpeed();
+    return position;
+}
+
+void TForm1::ShowAniSpeed() {
+    edAnSpd->setText(AniSpeedText(bt_MenuAnimationSpeedFactor->value()));
+}
+
+void TForm1::tb_GameSpeedChange() {
+    const QString text = GameSpeedText(tb_GameSpeed->value());
+    if (!text.isEmpty()) cb_GameSpeed->setText(text);
+}
+
+void TForm1::bt_MenuAnimationSpeedFactorChange() {
+    ShowAniSpeed();
+}
+
+bool TForm1::FillCatalogueLists() {
+    if (!ReadConfigIni()) return false;
+    {
+        const QSignalBlocker block(cb_Resolution);
+        cb_Resolution->clear();
+        cb_Resolution->addItems(SplitCommaText(ResolutionList));
+    }
+    const QString pattern =
+        AddTrailingChar(AddTrailingChar(InstallDir(), u'\\') + LocDir, u'\\') + QStringLiteral("*.*");
+    const QSignalBlocker block(cbLang);
+    cbLang->clear();
+    QStringList names;
+    for (const FindEntry& e : FindFiles(pattern, faDirectory))
+        AddLanguageDir(names, e.Name, e.Attr);
+    SortNames(names);
+    cbLang->addItems(names);
+    cbLang->setCurrentIndex(-1);
+    if (cbLang->count() == 0) return false;
+    for (int i = 0; i < cbLang->count(); ++i) {
+        if (cbLang->itemText(i).compare(RegData.Locale.Value, Qt::CaseInsensitive) == 0) {
+            cbLang->setCurrentIndex(i);
+            break;
+        }
+    }
+    return true;
+}
+
+void TForm1::cbLangChange() {
+    if (cbLang->currentIndex() >= 0) RegData.Locale.Value = cbLang->currentText();
+}

@@ -1,0 +1,236 @@
+#include "gamefiles.h"
+#include "hivefixture.h"
+#include "regbindings.h"
+#include "tools.h"
+#include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+const QString kOptionsWin = QStringLiteral("C:\\Games\\Quelvaris\\Quelvaris.ini");
+QString Options(const TestPrefix& p) {
+    return GameDir(p) + QStringLiteral("/Quelvaris.ini");
+}
+} // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        InitGlobalState();
+        MsgBoxSeam::StartRecording();
+    }
+    void cleanup() {
+        MsgBoxSeam::StopRecording();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void loadDemo_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("German locale") << "de_DE";
+        QTest::newRow("English locale") << "en_US";
+    }
+    void loadDemo() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QVERIFY(form->pc->isVisible());
+        QVERIFY(form->btOk->isEnabled());
+        QVERIFY(form->btQuelStd->isEnabled());
+        QCOMPARE(form->cb_MainMenu->checkState(), Qt::Checked);
+        QCOMPARE(form->cb_StartSplash->checkState(), Qt::Unchecked);
+        QCOMPARE(form->cb_MissionEdit->checkState(), Qt::Unchecked);
+        QCOMPARE(form->cb_CameraRestriction->checkState(), Qt::Checked);
+        QCOMPARE(form->cb_SightMapEnable->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(form->cb_FullScreen->checkState(), Qt::Checked);
+        QCOMPARE(form->cb_GameSpeed->text(), QStringLiteral("1."));
+        QCOMPARE(form->tb_GameSpeed->value(), 1);
+        QCOMPARE(form->edAnSpd->text(), QStringLiteral("0.8"));
+        QCOMPARE(form->bt_MenuAnimationSpeedFactor->value(), 2);
+        QCOMPARE(Items(form->cb_Resolution),
+                 (QStringList{"640x480", "800x600", "1024x768", "1152x864", "1280x1024", "1600x1200"}));
+        QCOMPARE(form->cb_Resolution->currentText(), QStringLiteral("1024x768"));
+        QCOMPARE(Items(form->cbLang), (QStringList{"English", "French", "German", "Italiano"}));
+        QCOMPARE(form->cbLang->currentText(), QStringLiteral("German"));
+    }
+
+    void saveGolden() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(Options(p),
+                          "; head\r\n[Game]\r\nMainMenu=1\r\nStartSplash=0\nGameSpeed=0.5\r\nOther=x\r\n\r\n"
+                          "[Graphics]\r\nScreenSizeX=1024\r\nScreenSizeY=768\r\n\r\n[Sound]\r\nVol=3");
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        const QByteArray system = TestPrefix::read(p.root() + "/system.reg");
+        auto form = OpenWindow();
+        QCOMPARE(form->tb_GameSpeed->value(), 0);
+        QCOMPARE(form->edAnSpd->text(), QStringLiteral("1.0")); // missing key: "1."
+        form->show();
+        QTest::mouseClick(form->cb_StartSplash, Qt::LeftButton, {}, QPoint(5, 8));
+        form->tb_GameSpeed->setValue(2);
+        form->bt_MenuAnimationSpeedFactor->setValue(6);
+        QCOMPARE(form->cb_GameSpeed->text(), QStringLiteral("2."));
+        QCOMPARE(form->edAnSpd->text(), QStringLiteral("0.0"));
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QCOMPARE(
+            TestPrefix::read(Options(p)),
+            QByteArray(
+                "; "
+                "head\r\n[Game]\r\nMainMenu=1\r\nStartSplash=1\nGameSpeed=2.\r\nOther=x\r\nMissionEdit=0\r\n"
+                "CameraRestriction=1\r\nControlFpEnable=0\r\nSightMapEnable=0\r\nEnableReplay=1\r\n\r\n"
+                "[Graphics]\r\nScreenSizeX=1024\r\nScreenSizeY=768\r\nFullScreen=1\r\n"
+                "MenuAnimationSpeedFactor=0.0\r\n\r\n[Sound]\r\nVol=3"));
+        // Nothing changed in the registry bindings: the hives stay as they were.
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+    }
+
+    void resolutionTypedAndSaved() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        QCOMPARE(Resolution.Text, QStringLiteral("1024x768"));
+        form->cb_Resolution->setFocus();
+        form->cb_Resolution->lineEdit()->selectAll();
+        QTest::keyClicks(form->cb_Resolution->lineEdit(), QStringLiteral("800 x 6"));
+        QCOMPARE(Resolution.Text, QStringLiteral("1024x768")); // "800x6" not taken
+        QTest::keyClicks(form->cb_Resolution->lineEdit(), QStringLiteral("00"));
+        QCOMPARE(Resolution.Text, QStringLiteral("800x600")); // taken at the keystroke that completed it
+        QCOMPARE(Resolution.X, QStringLiteral("800"));
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        const QByteArray saved = TestPrefix::read(Options(p));
+        QVERIFY(saved.contains("ScreenSizeX=800\r\nScreenSizeY=600\r\n"));
+    }
+
+    void resolutionWithoutScreenSize() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QByteArray file = "[Game]\r\nMainMenu=1\r\n[Graphics]\r\nscreensizex=1024\r\n";
+        TestPrefix::write(Options(p), file);
+        auto form = OpenWindow();
+        QCOMPARE(form->cb_Resolution->currentText(), QStringLiteral("1024x"));
+        QCOMPARE(form->cb_Resolution->count(), 7);
+        TestPrefix::write(Options(p), "[Game]\r\n");
+        QVERIFY(form->LoadGameOptions());
+        QCOMPARE(Resolution.Text, QStringLiteral("x"));
+        QCOMPARE(form->cb_Resolution->currentText(), QStringLiteral("x"));
+        QCOMPARE(form->cb_Resolution->itemText(form->cb_Resolution->count() - 1), QStringLiteral("x"));
+        QVERIFY(form->SaveGameOptions());
+        QVERIFY(!TestPrefix::read(Options(p)).contains("ScreenSize"));
+    }
+
+    void writeProtectedOptions() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        const QByteArray before = TestPrefix::read(Options(p));
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        TestPrefix::setMode(Options(p), 0444);
+        form->cbLang->setCurrentIndex(0);
+        RegData.Locale.Value = QStringLiteral("English");
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Hinweis"));
+        QCOMPARE(boxes[0].Text, QStringLiteral("Konnte Ini-Datei nicht schreiben:\rDatei: ") + kOptionsWin);
+        QCOMPARE(boxes[0].Style, MsgInfo);
+        QCOMPARE(boxes[1].Caption, QStringLiteral("Speichern"));
+        QCOMPARE(boxes[1].Text, QStringLiteral("Speichern war nicht erfolgreich..."));
+        QCOMPARE(TestPrefix::read(Options(p)), before);
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+    }
+
+    void missingOptionsFile() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        QFile::remove(Options(p));
+        auto form = OpenWindow();
+        auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Fehler"));
+        QCOMPARE(boxes[0].Text, QStringLiteral("Ini-Datei nicht gefunden: ") + kOptionsWin);
+        QCOMPARE(boxes[0].Style, MsgError);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config [040617.1518]"));
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QVERIFY(form->pc->isHidden());
+        QVERIFY(!form->btOk->isEnabled());
+        QVERIFY(!form->btQuelStd->isEnabled());
+        QVERIFY(form->btCreateReg->isHidden());
+        // Saving without the file writes nothing, not even the registry.
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        RegData.Locale.Value = QStringLiteral("French");
+        QVERIFY(!form->SaveGameOptions());
+        boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Fehler"));
+        QVERIFY(!QFileInfo::exists(Options(p)));
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+    }
+
+    void badGameSpeedText() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(Options(p),
+                          "[Game]\r\nGameSpeed=1.2.3\r\n[Graphics]\r\nMenuAnimationSpeedFactor=abc\r\n");
+        auto form = OpenWindow();
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("CheckGameSpeedSlider"));
+        QCOMPARE(boxes[0].Text, QStringLiteral("'1,2,3' ist kein gültiger Gleitkommawert\r\rWert = 1,2,3"));
+        QCOMPARE(boxes[1].Caption, QStringLiteral("AniWertToArrayWert"));
+        QCOMPARE(form->cb_GameSpeed->text(), QStringLiteral("1."));
+        QCOMPARE(form->edAnSpd->text(), QStringLiteral("1.0"));
+        QVERIFY(form->pc->isVisible());
+    }
+
+    void languages() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QString loc = GameDir(p) + QStringLiteral("/Resource/LocData/");
+        QDir(loc).removeRecursively();
+        for (const char* d : {"German", "english", "French", "Locked", ".Hidden"})
+            QDir().mkpath(loc + d);
+        TestPrefix::setMode(loc + "Locked", 0555);
+        TestPrefix::write(loc + "Spanish", "a file");
+        TestPrefix::write(p.root() + "/user.reg",
+                          GameUserReg("\"Locale\"=\"german\"\n\"ProfileName\"=\"Kai\"\n"));
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        auto form = OpenWindow();
+        QCOMPARE(Items(form->cbLang), (QStringList{"english", "French", "German"}));
+        QCOMPARE(form->cbLang->currentText(), QStringLiteral("German"));
+        QCOMPARE(RegData.Locale.Value, QStringLiteral("german")); // selecting ran no handler
+
+        // The user's pick changes the binding only; the registry follows with Save.
+        form->cbLang->setFocus();
+        QTest::keyClick(form->cbLang, Qt::Key_Up);
+        QCOMPARE(form->cbLang->currentText(), QStringLiteral("French"));
+        QCOMPARE(RegData.Locale.Value, QStringLiteral("French"));
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QVERIFY(TestPrefix::read(p.root() + "/user.reg").contains("\"Locale\"=\"French\""));
+    }
+
+    void catalogueEdgeCases() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        QFile::remove(GameDir(p) + "/config.ini"); // no message, default LocDir
+        auto form = OpenWindow();
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QCOMPARE(Items(form->cbLang).size(), 4);
+        QCOMPARE(Items(form->cb_Resolution), QStringList{"1024x768"});
+        TestPrefix::write(GameDir(p) + "/config.ini",
+                          "[Main]\r\nLocDir=C:\\Games\\Quelvaris\\Resource\\LocData\r\n");
+        QVERIFY(!form->FillCatalogueLists()); // an absolute LocDir is still appended
+        QCOMPARE(form->cbLang->count(), 0);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOptions)
+#include "test_options.moc"
