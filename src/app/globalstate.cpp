@@ -1,6 +1,7 @@
 #include "globalstate.h"
 
 #include "gamefiles.h"
+#include "profiles.h"
 #include "regbindings.h"
 #include "tools.h"
 
@@ -9,6 +10,7 @@ void InitGlobalState() {
     SetApplicationTitle(QStringLiteral("Quelvaris-Config"));
     InitAniSpeedTable();
     ResetGameFilesState();
+    ResetProfiles();
 }
 
 void ReleaseGlobalState() {

@@ -292,6 +292,10 @@ void TForm1::BindEvents() {
     Bind(cbLang, &QComboBox::activated, &TForm1::cbLangChange);
     Bind(cb_Resolution, &QComboBox::activated, &TForm1::cb_ResolutionChange);
     Bind(cb_Resolution->lineEdit(), &QLineEdit::textEdited, &TForm1::cb_ResolutionChange);
+    Bind(lb_Profil, &TListBox::Click, &TForm1::lb_ProfilClick);
+    Bind(cb_LastMission, &QComboBox::activated, &TForm1::cb_LastMissionChange);
+    Bind(cb_Profil, &QComboBox::activated, &TForm1::cb_ProfilChange);
+    Bind(sbAllMissions, &QToolButton::clicked, &TForm1::sbAllMissionsClick);
     // Sliders: every change of position, by the user or the program.
     Bind(tb_GameSpeed, &QSlider::valueChanged, &TForm1::tb_GameSpeedChange);
     Bind(bt_MenuAnimationSpeedFactor, &QSlider::valueChanged, &TForm1::bt_MenuAnimationSpeedFactorChange);

@@ -122,6 +122,16 @@ public:
     bool FillCatalogueLists();
     void cbLangChange();
 
+    // Mission catalogue and profile progress.
+    void FillMissionList();
+    void LoadProfiles();
+    void ShowProfileProgress();
+    void SetProfileProgress();
+    void lb_ProfilClick();
+    void cb_LastMissionChange();
+    void sbAllMissionsClick();
+    void cb_ProfilChange();
+
     // The window's own operations.
     void sbInfoClick();
     void sbMissionEditHelpClick();
@@ -142,6 +152,9 @@ private:
     }
     // Runs a handler at the event boundary: an error that leaves it goes to the general report.
     void Guarded(const std::function<void()>& handler);
+
+    // The profile table's entry for the line selected in lb_Profil, or -1.
+    int SelectedProfile() const;
 
     bool m_activated = false;
     bool m_shown = false;

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "devenv.h"
+#include "profiles.h"
 #include "regbindings.h"
 #include "tools.h"
 
@@ -28,9 +29,10 @@ void TForm1::FormActivate() {
                        SafeFormatDateTime(QStringLiteral("YYMMDD.HHNN"), kBuildStamp) + u']');
         edDir->setText(InstallDir());
         FillCatalogueLists();
-        // The mission list comes here.
+        FillMissionList();
         pc->setVisible(LoadGameOptions());
-        // Then the key bindings and the profiles.
+        // The key bindings come here.
+        LoadProfiles();
     } else {
         btCreateReg->setVisible(true);
     }
@@ -41,7 +43,7 @@ void TForm1::FormActivate() {
 void TForm1::btClick(QPushButton* sender) {
     if (sender == btOk) {
         SaveGameOptions();
-        // Then the profiles.
+        SaveProfiles();
         return;
     }
     close();

@@ -1,0 +1,67 @@
+#include "profiles.h"
+
+#include "findfile.h"
+#include "inifile.h"
+#include "regbindings.h"
+#include "tools.h"
+
+#include <QCollator>
+#include <algorithm>
+
+std::array<ProfileType, kProfileCount> Profiles;
+
+void ResetProfiles() {
+    Profiles.fill(ProfileType{});
+}
+
+QString MissionDisplayName(const QString& fileName) {
+    QString name = fileName;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    const QString firstTwo = name.left(2);
+    if (TextToInt(firstTwo) > 0 || firstTwo == QStringLiteral("00")) {
+        if (name.size() < 3)
+            name += QStringLiteral(" - ");
+        else
+            name.insert(2, QStringLiteral(" - "));
+    }
+    return name;
+}
+
+void OrderMissionCatalogue(QStringList& items) {
+    QCollator collator; // the user's locale
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].compare(QStringLiteral("Tutorial"), Qt::CaseInsensitive) == 0) {
+            items.move(i, 0);
+            break;
+        }
+    }
+}
+
+bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
+                const QString& defaultValue, QString& value) {
+    value.clear();
+    if (!FileExists(fileName)) {
+        MsgBox(QStringLiteral("GetFromIni()"), QStringLiteral("Ini-Datei nicht vorhanden:\r") + fileName,
+               MsgError);
+        return false;
+    }
+    IniFile ini(fileName);
+    value = ini.ReadString(section, key, defaultValue);
+    return true;
+}
+
+void SaveProfiles() {
+    const QString base = AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Saves\\");
+    for (const ProfileType& p : Profiles) {
+        // An entry without a name (a folder without data file, or "name=" left empty) is passed
+        // over; the profiles after it are still saved.
+        if (TrimText(p.Name).isEmpty()) continue;
+        if (p.LoadedNumber == p.CurrentNumber) continue;
+        IniFile ini(base + p.Directory + QStringLiteral("\\data"));
+        ini.WriteInteger(QStringLiteral("General"), QStringLiteral("lastMissionNumber"), p.CurrentNumber);
+    }
+}

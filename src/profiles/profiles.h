@@ -1,0 +1,34 @@
+#pragma once
+// The mission catalogue and the players' profiles: the rules, free of any control.
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// --- Mission catalogue -------------------------------------------------------------
+
+// A mission file's catalogue text: the name without its extension, with " - " after a
+// two-character mission number.
+QString MissionDisplayName(const QString& fileName);
+// Sorts the catalogue texts without regard to case in the user's collation and moves the
+// first "Tutorial" (any case) to the top.
+void OrderMissionCatalogue(QStringList& items);
+
+// --- Profile progress --------------------------------------------------------------
+
+struct ProfileType {
+    QString Name;
+    QString Directory;
+    qint32 LoadedNumber = 0;
+    qint32 CurrentNumber = 0;
+};
+
+constexpr int kProfileCount = 51;
+extern std::array<ProfileType, kProfileCount> Profiles;
+void ResetProfiles();
+
+// Reads one value from an INI file that exists; reports a missing file in a box.
+bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
+                const QString& defaultValue, QString& value);
+// Writes the changed progress of every profile; a refused write raises the INI layer's
+// error, which ends the save at that profile.
+void SaveProfiles();

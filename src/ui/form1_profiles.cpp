@@ -1,0 +1,126 @@
+// The mission catalogue and the players' profiles.
+#include "findfile.h"
+#include "form1.h"
+#include "profiles.h"
+#include "regbindings.h"
+#include "tools.h"
+
+#include <QSignalBlocker>
+
+void TForm1::FillMissionList() {
+    {
+        const QSignalBlocker block(cb_LastMission);
+        cb_LastMission->clear();
+    }
+    ShowProfileProgress();
+    QStringList items;
+    const QString pattern =
+        AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Missions\\*.spg");
+    for (const FindEntry& e : FindFiles(pattern, faReadOnly | faHidden | faSysFile | faArchive))
+        items << MissionDisplayName(e.Name);
+    OrderMissionCatalogue(items);
+    const QSignalBlocker block(cb_LastMission);
+    cb_LastMission->addItems(items);
+    cb_LastMission->setCurrentIndex(-1);
+    cb_LastMission->setMaxVisibleItems(int(items.size()));
+}
+
+int TForm1::SelectedProfile() const {
+    // The list is filled in table order, so line i is entry i. Looking the entry up by its
+    // name would pick the first of two profiles with the same name.
+    const int row = lb_Profil->currentRow();
+    return row >= 0 && row < kProfileCount ? row : -1;
+}
+
+void TForm1::LoadProfiles() {
+    {
+        const QSignalBlocker block(lb_Profil);
+        lb_Profil->clear();
+    }
+    {
+        const QSignalBlocker block(cb_LastMission);
+        cb_LastMission->setCurrentIndex(-1);
+    }
+    ResetProfiles();
+    ShowProfileProgress();
+    int last = -1;
+    const QString base = AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Saves\\");
+    for (const FindEntry& e : FindFiles(base + QStringLiteral("*.*"), faDirectory)) {
+        if (e.Attr != faDirectory || e.Name == QStringLiteral(".") || e.Name == QStringLiteral(".."))
+            continue;
+        if (last < kProfileCount - 1) ++last;
+        ProfileType& p = Profiles[last];
+        p.Directory = e.Name;
+        const QString data = base + e.Name + QStringLiteral("\\data");
+        QString number;
+        GetFromIni(data, QStringLiteral("General"), QStringLiteral("name"), QStringLiteral("Name?"), p.Name);
+        GetFromIni(data, QStringLiteral("General"), QStringLiteral("lastMissionNumber"), QStringLiteral("0"),
+                   number);
+        p.LoadedNumber = p.CurrentNumber = qAbs(TextToInt(number));
+    }
+    QStringList names;
+    for (int i = 0; i <= last; ++i)
+        names << Profiles[i].Name;
+    {
+        const QSignalBlocker block(lb_Profil);
+        lb_Profil->addItems(names);
+        lb_Profil->setCurrentRow(-1);
+    }
+    const QSignalBlocker block(cb_Profil);
+    cb_Profil->clear();
+    cb_Profil->addItems(names);
+    cb_Profil->setCurrentIndex(-1);
+    if (!TrimText(RegData.ProfileName.Value).isEmpty()) {
+        for (int i = 0; i < cb_Profil->count(); ++i) {
+            if (cb_Profil->itemText(i).compare(RegData.ProfileName.Value, Qt::CaseInsensitive) == 0) {
+                cb_Profil->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+}
+
+void TForm1::ShowProfileProgress() {
+    const bool available = lb_Profil->currentRow() >= 0 && cb_LastMission->count() > 0;
+    sbAllMissions->setEnabled(available);
+    cb_LastMission->setEnabled(available);
+    QPalette pal = cb_LastMission->palette();
+    const QColor colour = available ? palette().color(QPalette::Base) : palette().color(QPalette::Button);
+    pal.setColor(QPalette::Base, colour);
+    pal.setColor(QPalette::Button, colour);
+    cb_LastMission->setPalette(pal);
+    if (!available) return;
+    const int profile = SelectedProfile();
+    if (profile < 0) return;
+    const int n = qBound(0, Profiles[profile].CurrentNumber - 1, cb_LastMission->count() - 1);
+    const QSignalBlocker block(cb_LastMission);
+    cb_LastMission->setCurrentIndex(n);
+}
+
+void TForm1::SetProfileProgress() {
+    if (lb_Profil->currentRow() < 0 || cb_LastMission->count() == 0) return;
+    const int profile = SelectedProfile();
+    if (profile < 0) return;
+    const int index = cb_LastMission->currentIndex();
+    Profiles[profile].CurrentNumber = index < 0 ? 1 : index + 1;
+}
+
+void TForm1::lb_ProfilClick() {
+    ShowProfileProgress();
+}
+
+void TForm1::cb_LastMissionChange() {
+    SetProfileProgress();
+}
+
+void TForm1::sbAllMissionsClick() {
+    {
+        const QSignalBlocker block(cb_LastMission);
+        cb_LastMission->setCurrentIndex(cb_LastMission->count() - 1);
+    }
+    SetProfileProgress();
+}
+
+void TForm1::cb_ProfilChange() {
+    if (cb_Profil->currentIndex() >= 0) RegData.ProfileName.Value = cb_Profil->currentText();
+}
