@@ -293,6 +293,7 @@ void TForm1::BindEvents() {
     Bind(cb_Resolution, &QComboBox::activated, &TForm1::cb_ResolutionChange);
     Bind(cb_Resolution->lineEdit(), &QLineEdit::textEdited, &TForm1::cb_ResolutionChange);
     Bind(lb_Profil, &TListBox::Click, &TForm1::lb_ProfilClick);
+    Bind(lb, &TListBox::Click, &TForm1::lbClick);
     Bind(cb_LastMission, &QComboBox::activated, &TForm1::cb_LastMissionChange);
     Bind(cb_Profil, &QComboBox::activated, &TForm1::cb_ProfilChange);
     Bind(sbAllMissions, &QToolButton::clicked, &TForm1::sbAllMissionsClick);

@@ -132,6 +132,11 @@ public:
     void sbAllMissionsClick();
     void cb_ProfilChange();
 
+    // Key-binding viewer.
+    bool GetKeys();
+    void ShowKeys();
+    void lbClick();
+
     // The window's own operations.
     void sbInfoClick();
     void sbMissionEditHelpClick();

@@ -31,7 +31,7 @@ void TForm1::FormActivate() {
         FillCatalogueLists();
         FillMissionList();
         pc->setVisible(LoadGameOptions());
-        // The key bindings come here.
+        pc->setTabVisible(pc->indexOf(ts_Control), GetKeys());
         LoadProfiles();
     } else {
         btCreateReg->setVisible(true);

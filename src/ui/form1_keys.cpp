@@ -1,0 +1,53 @@
+// The key-binding viewer.
+#include "findfile.h"
+#include "form1.h"
+#include "inifile.h"
+#include "keys.h"
+#include "tools.h"
+
+#include <QSignalBlocker>
+
+bool TForm1::GetKeys() {
+    KeyNameList->clear();
+    SectionList->clear();
+    lbKeys->clear();
+    ControlsIniPath = AddTrailingChar(edDir->text(), u'\\') + QStringLiteral("Resource\\controls.ini");
+    if (!FileExists(ControlsIniPath)) {
+        MsgBox(QStringLiteral("GetKeys"), QStringLiteral("Ini-Datei nicht vorhanden:\r") + ControlsIniPath,
+               MsgError);
+        return false;
+    }
+    {
+        IniFile ini(ControlsIniPath);
+        ini.ReadSections(*SectionList);
+        *SectionList = BindingSections(*SectionList);
+        ini.ReadSectionValues(QStringLiteral("key"), *KeyNameList);
+    }
+    const QSignalBlocker block(lb);
+    lb->clear();
+    lb->addItems(*SectionList);
+    lb->setCurrentRow(-1);
+    return true;
+}
+
+void TForm1::ShowKeys() {
+    lbKeys->clear();
+    if (!lb->currentItem() || lb->currentRow() < 0) return;
+    const QString section = TrimText(lb->currentItem()->text());
+    if (!FileExists(ControlsIniPath)) {
+        MsgBox(QStringLiteral("ShowKeys"), QStringLiteral("Ini-Datei nicht vorhanden:\r") + ControlsIniPath,
+               MsgError);
+        return;
+    }
+    IniFile ini(ControlsIniPath);
+    QStringList lines;
+    ini.ReadSectionValues(section, lines);
+    QStringList declarations;
+    const bool main = IsMainSection(section);
+    if (main) ini.ReadSectionValues(QStringLiteral("declaration"), declarations);
+    lbKeys->addItems(BindingLines(lines, *KeyNameList, main, declarations));
+}
+
+void TForm1::lbClick() {
+    ShowKeys();
+}
