@@ -3,10 +3,12 @@
 #include "gamefiles.h"
 #include "profiles.h"
 #include "regbindings.h"
+#include "regsetup.h"
 #include "tools.h"
 
 void InitGlobalState() {
     InitRegData();
+    InitRegCreateTable();
     SetApplicationTitle(QStringLiteral("Quelvaris-Config"));
     InitAniSpeedTable();
     ResetGameFilesState();

@@ -122,6 +122,9 @@ void TForm1::BuildControls() {
     btOk->setText(QStringLiteral("Speichern"));
     btCancel = Make<QPushButton>(this, "btCancel", 451, 376, 75, 25);
     btCancel->setText(QStringLiteral("Schließen"));
+    fd = new TFolderDialog(this);
+    fd->setObjectName(QStringLiteral("fd"));
+    fd->Title = QStringLiteral("Quelvaris-Verzeichnis angeben");
 
     auto page = [this](const char* name, const QString& tab) {
         QWidget* w = new QWidget;
@@ -286,6 +289,8 @@ void TForm1::BindEvents() {
     connect(btCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btClick(btCancel); }); });
     Bind(btQuelStd, &QPushButton::clicked, &TForm1::btQuelStdClick);
     Bind(btReload, &QPushButton::clicked, &TForm1::btReloadClick);
+    Bind(btCreateReg, &QPushButton::clicked, &TForm1::btCreateRegClick);
+    Bind(sbDir, &QToolButton::clicked, &TForm1::sbDirClick);
     Bind(sbInfo, &QToolButton::clicked, &TForm1::sbInfoClick);
     Bind(sbMissionEditHelp, &QToolButton::clicked, &TForm1::sbMissionEditHelpClick);
     // Combo boxes: only the user's own choice (and typing into the resolution box) runs a handler.

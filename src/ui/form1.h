@@ -1,5 +1,6 @@
 #pragma once
 // The editor's one window.
+#include "folderdialog.h"
 #include "widgets.h"
 
 #include <QComboBox>
@@ -36,6 +37,7 @@ public:
     TSpeedButton* sbInfo;
     QPushButton* btOk;
     QPushButton* btCancel;
+    TFolderDialog* fd;
 
     // Pages
     QWidget* ts_Quelvaris;
@@ -136,6 +138,12 @@ public:
     bool GetKeys();
     void ShowKeys();
     void lbClick();
+
+    // Registry structure setup and change of the game's directory.
+    void btCreateRegClick();
+    void CreateRegStructure();
+    void sbDirClick();
+    void WriteGameDir();
 
     // The window's own operations.
     void sbInfoClick();

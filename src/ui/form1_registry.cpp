@@ -1,0 +1,40 @@
+// The registry structure setup and the change of the game's directory.
+#include "form1.h"
+#include "regsetup.h"
+#include "tools.h"
+#include "wineprefix.h"
+
+#include <QFileInfo>
+
+void TForm1::btCreateRegClick() {
+    if (MsgBox(QStringLiteral("Struktur anlegen"),
+               QStringLiteral(
+                   "Sollen die Standard-Einträge in die Registry geschreiben werden?\rVorhandene Einträge "
+                   "werden dabei nicht verändert."),
+               MsgYesNo) == IdYes)
+        CreateRegStructure();
+}
+
+void TForm1::CreateRegStructure() {
+    ::CreateRegStructure();
+}
+
+void TForm1::sbDirClick() {
+    fd->Directory = WinToHostPath(edDir->text()).value_or(QString());
+    const auto chosen = fd->Execute(this);
+    if (!chosen || !QFileInfo(*chosen).isDir()) return;
+    // The game runs under Wine: it gets the folder as Wine sees it. A folder that no drive
+    // of the prefix reaches is no folder the game could use.
+    const auto folder = HostToWinPath(*chosen);
+    if (!folder) return;
+    edDir->setText(*folder);
+    if (MsgBox(QStringLiteral("Verzeichniswechsel"),
+               QStringLiteral("Soll das Verzeichnis eingetragen werden?\r") + *folder, MsgYesNo) != IdYes)
+        return;
+    WriteGameDir();
+    FormActivate();
+}
+
+void TForm1::WriteGameDir() {
+    ::WriteGameDir(edDir->text());
+}

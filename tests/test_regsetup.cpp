@@ -1,0 +1,305 @@
+#include "folderdialog.h"
+#include "hivefixture.h"
+#include "regbindings.h"
+#include "regsetup.h"
+#include "tools.h"
+#include "windowfixture.h"
+#include "winregistry.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString kConfirm = QStringLiteral("Sollen die Standard-Einträge in die Registry geschreiben "
+                                        "werden?\rVorhandene Einträge werden dabei nicht verändert.");
+const QString kDisc = QStringLiteral("Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.");
+
+QString FullLog() {
+    const QStringList entries{
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|AUDIO_PATH|",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|CD_PATH|",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|INSTALL_PATH|",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|VIDEO_PATH|",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|NO_DISC|" + kDisc,
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|NO_DRIVE|" + kDisc,
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|WRONG_DISC|" + kDisc,
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|ADMIN_RIGHTS|Keine Verwalterrechte.",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|LANGUAGE|G",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000||",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\Intf|Locale|German",
+        "HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf|Locale|German",
+        "HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf|ProfileName|"};
+    QString log;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QStringList f = entries[i].split(u'|');
+        log += "Pos. " + QString::number(i) + "\r\n -> Path = " + f[0] + "\r\n -> Value = " + f[1] + " => " +
+               f[2] + "\r\n";
+    }
+    return log;
+}
+
+// Reads a value the way the game does.
+QString GameValue(quint32 root, const QString& path, const QString& name) {
+    TRegistry reg;
+    reg.SetRootKey(root);
+    if (!reg.OpenKey(path, false) || !reg.ValueExists(name)) return QStringLiteral("<missing>");
+    return reg.ReadString(name);
+}
+
+} // namespace
+
+class TestRegSetup : public QObject {
+    Q_OBJECT
+
+    void runSetup(TForm1& form) {
+        MsgBoxSeam::QueueAnswer(IdYes);
+        form.btCreateReg->show();
+        QTest::mouseClick(form.btCreateReg, Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        InitGlobalState();
+        MsgBoxSeam::StartRecording();
+        FolderDialogSeam::StartRecording();
+    }
+    void cleanup() {
+        MsgBoxSeam::StopRecording();
+        FolderDialogSeam::StopRecording();
+    }
+
+    void table() {
+        QCOMPARE(RegCreateTable.size(), size_t(13));
+        QCOMPARE(RegCreateTable[9].Path, QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000"));
+        QCOMPARE(RegCreateTable[2].Path, RegData.InstallPath.Path);
+        QCOMPARE(RegCreateTable[11].Path, RegData.Locale.Path);
+        QCOMPARE(RegCreateTable[12].VarName, RegData.ProfileName.VarName);
+    }
+
+    void setupOnEmptyPrefix() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(p.root() + "/system.reg",
+                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
+        QFile::remove(p.root() + "/user.reg");
+        auto form = OpenWindow();
+        QVERIFY(!form->btCreateReg->isHidden());
+        MsgBoxSeam::TakeBoxes();
+
+        MsgBoxSeam::QueueAnswer(IdNo);
+        QTest::mouseClick(form->btCreateReg, Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(p.root() + "/user.reg"));
+        runSetup(*form);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 3);
+        QCOMPARE(boxes[1].Caption, QStringLiteral("Struktur anlegen"));
+        QCOMPARE(boxes[1].Text, kConfirm);
+        QCOMPARE(boxes[1].Style, MsgYesNo);
+        QCOMPARE(boxes[2].Caption, QStringLiteral("Quelvaris-Config")); // the plain dialog
+        QCOMPARE(boxes[2].Style, quint16(0));
+        QCOMPARE(boxes[2].Text, FullLog());
+        QCOMPARE(boxes[2].Text.count("\r\n"), 39);
+
+        // Both hives, HKLM in the 32-bit view; the window is not reloaded.
+        QVERIFY(TestPrefix::read(p.root() + "/system.reg")
+                    .contains("[SOFTWARE\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] "));
+        QVERIFY(TestPrefix::read(p.root() + "/user.reg").startsWith(HiveFile(false, "win64", "")));
+        QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", "NO_DRIVE"), kDisc);
+        QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris\\Intf", "Locale"),
+                 QStringLiteral("German"));
+        QCOMPARE(GameValue(HKEY_CURRENT_USER, "Software\\TREVANDOLIX\\Quelvaris\\Intf", "ProfileName"),
+                 QString());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(reg.KeyExists("SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000"));
+        QVERIFY(!form->btCreateReg->isHidden());
+
+        // The next load reads an empty installation directory.
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form->btReload, Qt::LeftButton);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config [040617.1518]"));
+        QCOMPARE(form->edDir->text(), QString());
+        QVERIFY(form->btCreateReg->isHidden());
+
+        // Twice in a row: the second run writes nothing.
+        const QByteArray system = TestPrefix::read(p.root() + "/system.reg");
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        MsgBoxSeam::TakeBoxes();
+        runSetup(*form);
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+    }
+
+    void setupKeepsExistingValues() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(
+            p.root() + "/system.reg",
+            HiveFile(true, "win64",
+                     "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1\n\"LANGUAGE\"=\"E\"\n"
+                     "\"CD_PATH\"=dword:00000001\n"));
+        TestPrefix::write(p.root() + "/user.reg", GameUserReg("\"Locale\"=\"French\"\n"));
+        TForm1 form;
+        runSetup(form);
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", "LANGUAGE"),
+                 QStringLiteral("E"));
+        QVERIFY(TestPrefix::read(p.root() + "/system.reg").contains("\"CD_PATH\"=dword:00000001\n"));
+        QCOMPARE(GameValue(HKEY_CURRENT_USER, "Software\\TREVANDOLIX\\Quelvaris\\Intf", "Locale"),
+                 QStringLiteral("French"));
+        QCOMPARE(GameValue(HKEY_CURRENT_USER, "Software\\TREVANDOLIX\\Quelvaris\\Intf", "ProfileName"),
+                 QString());
+    }
+
+    void setupOnCompletePrefixWritesNothing() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QByteArray system = TestPrefix::read(p.root() + "/system.reg");
+        TestPrefix::write(p.root() + "/user.reg", GameUserReg());
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        TForm1 form;
+        runSetup(form);
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+    }
+
+    void setupWithReadOnlySystemHive() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QByteArray system = HiveFile(true, "win64", "");
+        TestPrefix::write(p.root() + "/system.reg", system);
+        TestPrefix::setMode(p.root() + "/system.reg", 0444);
+        QFile::remove(p.root() + "/user.reg");
+        TForm1 form;
+        runSetup(form);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].Caption, QStringLiteral("Registry-Werte einrichten"));
+        QCOMPARE(boxes[1].Style, MsgError);
+        const QString head = QStringLiteral("Folgende Fehler traten beim Eintragen der Struktur auf:\r");
+        QVERIFY(boxes[1].Text.startsWith(head));
+        const QStringList lines = boxes[1].Text.mid(head.size()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 11 * 5 + 1); // five lines a failed entry, each ended by CR LF
+        QCOMPARE(lines[0], QStringLiteral(
+                               "FEHLER Erzeugung von Schlüssel SOFTWARE\\Trevandolix\\Quelvaris misslungen"));
+        QCOMPARE(lines[1], QStringLiteral(" -> HKEY = HKEY_LOCAL_MACHINE"));
+        QCOMPARE(lines[2], QStringLiteral(" -> Path = SOFTWARE\\Trevandolix\\Quelvaris"));
+        QCOMPARE(lines[3], QStringLiteral(" -> VarName = AUDIO_PATH"));
+        QCOMPARE(lines[4], QStringLiteral(" -> Value = "));
+        QCOMPARE(lines[45],
+                 QStringLiteral(
+                     "FEHLER Erzeugung von Schlüssel SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000 misslungen"));
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+        QCOMPARE(GameValue(HKEY_CURRENT_USER, "Software\\TREVANDOLIX\\Quelvaris\\Intf", "Locale"),
+                 QStringLiteral("German"));
+    }
+
+    void directoryChange() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QString other = p.host(QStringLiteral("Spiele/Quelvaris Kopie"));
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::copy(GameDir(p) + "/Quelvaris.ini", other + "/Quelvaris.ini"));
+        auto form = OpenWindow();
+        const QByteArray system = TestPrefix::read(p.root() + "/system.reg");
+
+        // Cancelled: nothing changes.
+        FolderDialogSeam::QueueAnswer(std::nullopt);
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        const auto shown = FolderDialogSeam::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].first, QStringLiteral("Quelvaris-Verzeichnis angeben"));
+        QCOMPARE(QFileInfo(shown[0].second).canonicalFilePath(), QFileInfo(GameDir(p)).canonicalFilePath());
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+
+        // Answered No: the field keeps the choice, registry and window stay.
+        form->cb_MainMenu->setCheckState(Qt::PartiallyChecked);
+        FolderDialogSeam::QueueAnswer(other);
+        MsgBoxSeam::QueueAnswer(IdNo);
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Verzeichniswechsel"));
+        QCOMPARE(boxes[0].Text,
+                 QStringLiteral("Soll das Verzeichnis eingetragen werden?\rC:\\Spiele\\Quelvaris Kopie"));
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+        QCOMPARE(form->cb_MainMenu->checkState(), Qt::PartiallyChecked);
+
+        // Answered Yes: the four values, then a load that shows the new folder.
+        FolderDialogSeam::QueueAnswer(other);
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        for (const char* name : {"AUDIO_PATH", "CD_PATH", "INSTALL_PATH", "VIDEO_PATH"})
+            QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", name),
+                     QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+        QCOMPARE(InstallDir(), QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+        QVERIFY(form->pc->isVisible());
+
+        // A folder outside every drive of the prefix is no folder the game could use.
+        ::unlink(QFile::encodeName(p.root() + "/dosdevices/z:").constData());
+        QTemporaryDir outside;
+        FolderDialogSeam::QueueAnswer(outside.path());
+        MsgBoxSeam::TakeBoxes();
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+    }
+
+    void directoryChangeWithoutGameKey() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QByteArray system = HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n");
+        TestPrefix::write(p.root() + "/system.reg", system);
+        auto form = OpenWindow();
+        MsgBoxSeam::TakeBoxes();
+        FolderDialogSeam::QueueAnswer(GameDir(p));
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].Caption, QStringLiteral("Quelvaris-Config"));
+        QCOMPARE(boxes[1].Text, QStringLiteral("Pfad nicht gefunden!"));
+        QCOMPARE(boxes[1].Style, MsgError);
+        QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris"));
+        QVERIFY(form->isVisible());
+    }
+
+    void wineSeesTheSetup() {
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) QSKIP("wine is not installed");
+        QTemporaryDir dir;
+        const QString prefix = dir.path() + QStringLiteral("/wine");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WINEPREFIX", prefix);
+        env.insert("WINEDEBUG", "-all");
+        env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");
+        env.remove("DISPLAY");
+        auto run = [&](const QString& program, const QStringList& args) {
+            QProcess proc;
+            proc.setProcessEnvironment(env);
+            proc.start(program, args);
+            proc.waitForFinished(180000);
+            return QString::fromLocal8Bit(proc.readAllStandardOutput());
+        };
+        run("wineboot", {"-i"});
+        run("wineserver", {"-w"});
+        qputenv("WINEPREFIX", QFile::encodeName(prefix));
+        TForm1 form;
+        runSetup(form);
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        const QString out = run(
+            "wine", {"reg", "query", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "LANGUAGE", "/reg:32"});
+        run("wineserver", {"-w"});
+        QVERIFY2(out.contains(QRegularExpression("LANGUAGE\\s+REG_SZ\\s+G")), qPrintable(out));
+    }
+};
+
+QTEST_MAIN(TestRegSetup)
+#include "test_regsetup.moc"
