@@ -7,7 +7,18 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QSocketNotifier>
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// SIGTERM (a session ending) closes the window as Close does: nothing saved, nothing asked.
+int g_signalPipe[2] = {-1, -1};
+void OnTerminate(int) { (void)!::write(g_signalPipe[1], "x", 1); }
+} // namespace
 
 int RunApplication(int& argc, char** argv) {
     InitGlobalState();
@@ -16,7 +27,19 @@ int RunApplication(int& argc, char** argv) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSize(8);
     QApplication::setFont(font);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelvaris-config.png")));
     InstallMsgBoxPresenter();
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, &app, [] {
+            char c;
+            (void)!::read(g_signalPipe[0], &c, 1);
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        });
+        std::signal(SIGTERM, OnTerminate);
+    }
     int code;
     {
         auto form = std::make_unique<TForm1>();
