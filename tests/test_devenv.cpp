@@ -30,7 +30,7 @@ private slots:
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_xvfb.setChildProcessModifier([fds] { ::dup2(fds[1], 3); });
         m_xvfb.start(QStringLiteral("Xvfb"),
-                     {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+                     {"-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
         QVERIFY(m_xvfb.waitForStarted());
         ::close(fds[1]);
         char buf[16] = {};

@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(left, QStringList{QStringLiteral("real.ini")}); // no temporary left behind
     }
 
+    void diskFull() {
+        TestPrefix p;
+        const QByteArray before = "[A]\r\nk=1\r\n" + QByteArray(4000, ';') + "\r\n";
+        TestPrefix::write(hostFile(p), before);
+        QString message;
+        try {
+            const FileSizeLimit full(2048);
+            IniFile(kWin).WriteString("A", "k", "2");
+        } catch (const EIniFileException& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, QStringLiteral("nach %1 kann nicht geschrieben werden").arg(kWin));
+        QCOMPARE(TestPrefix::read(hostFile(p)), before);
+        QCOMPARE(QDir(p.host("Games/Quelvaris")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Quelvaris.ini"});
+    }
+
     void listSections() {
         TestPrefix p;
         TestPrefix::write(hostFile(p), "x=1\n[Game]\n[key]\n[ Game ]\n[MAIN\n;[no]\n");

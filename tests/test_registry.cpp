@@ -305,6 +305,26 @@ private slots:
         qunsetenv("TMPDIR");
     }
 
+    void diskFull() {
+        TestPrefix p;
+        QByteArray user = GameUserReg();
+        user += "\n[Software\\\\Padding] 1\n\"x\"=\"" + QByteArray(5000, 'p') + "\"\n";
+        writeHives(p, GameSystemReg(), user);
+        QVERIFY(ReadRegData());
+        RegData.Locale.Value = QStringLiteral("French");
+        {
+            const FileSizeLimit full(4096);
+            QVERIFY(!WriteRegValue(RegData.Locale));
+        }
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Text,
+                 BoxText(true, "Konnte Daten für 'Locale' nicht setzen", kHkcuKey, "Locale", false));
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+        QCOMPARE(QDir(p.root()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"system.reg", "user.reg"}));
+    }
+
     void createKeys() {
         TestPrefix p;
         writeHives(p, GameSystemReg(), QByteArray());

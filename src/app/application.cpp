@@ -17,7 +17,9 @@
 namespace {
 // SIGTERM (a session ending) closes the window as Close does: nothing saved, nothing asked.
 int g_signalPipe[2] = {-1, -1};
-void OnTerminate(int) { (void)!::write(g_signalPipe[1], "x", 1); }
+void OnTerminate(int) {
+    (void)!::write(g_signalPipe[1], "x", 1);
+}
 } // namespace
 
 int RunApplication(int& argc, char** argv) {

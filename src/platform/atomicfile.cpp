@@ -79,18 +79,33 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
         mode = 0666 & ~mask;
     }
 
-    std::string temp = dir + "/." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    // The new content goes to an unnamed file first (O_TMPFILE), which a crash cannot leave
+    // behind; it gets a name only for the moment between linking it and renaming it.
+    std::string temp;
+    bool named = false;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        temp = dir + "/." + name + ".XXXXXX";
+        fd = ::mkstemp(temp.data());
+        if (fd < 0) return false;
+        named = true;
+    }
     bool ok = WriteAll(fd, data.data(), static_cast<size_t>(data.size())) && ::fchmod(fd, mode) == 0;
     if (ok && existed && ::geteuid() == 0) (void)!::fchown(fd, old.st_uid, old.st_gid);
     ok = ok && ::fsync(fd) == 0;
+    if (ok && !named) {
+        temp = dir + "/." + name + ".qv" + std::to_string(::getpid());
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ::unlink(temp.c_str()); // a leftover of an earlier process with this pid
+        ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        named = ok;
+    }
     const int saved = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         const int err = errno ? errno : saved;
-        ::unlink(temp.c_str());
+        if (named) ::unlink(temp.c_str());
         errno = err;
         return false;
     }
