@@ -1,5 +1,6 @@
 // Reading the three bindings and writing one value in a 32 MB hive, against plain file I/O.
 #include "atomicfile.h"
+#include "bigsystemreg.h"
 #include "regbindings.h"
 #include "winregistry.h"
 
@@ -14,26 +15,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray BigSystemReg(qsizetype targetBytes) {
-    QByteArray d = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
-    d.reserve(targetBytes + 4096);
-    int i = 0;
-    bool gameKey = false;
-    while (d.size() < targetBytes) {
-        d += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
-             "-4C4B-11D0-9B6E-00AA00B8C2AD}] 1797385621\n#time=1dd8cff58287904\n"
-             "@=\"shell32.dll\"\n";
-        ++i;
-        if (!gameKey && d.size() > targetBytes * 95 / 100) {
-            gameKey = true;
-            d += "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n#time=1dd8cff58287904\n"
-                 "\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n";
-        }
-    }
-    std::printf("keys: %d\n", i + 1);
-    return d;
-}
 
 double MedianMs(int runs, const std::function<void()>& f) {
     std::vector<double> t;
@@ -54,7 +35,9 @@ int main() {
     const QString prefix = dir.path() + QStringLiteral("/pfx");
     QDir().mkpath(prefix);
     qputenv("WINEPREFIX", QFile::encodeName(prefix));
-    const QByteArray system = BigSystemReg(32 * 1024 * 1024);
+    int keys = 0;
+    const QByteArray system = BigSystemReg(32 * 1024 * 1024, &keys);
+    std::printf("keys: %d\n", keys);
     QFile s(prefix + QStringLiteral("/system.reg"));
     s.open(QIODevice::WriteOnly);
     s.write(system);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,4 +148,32 @@ bool IsWriteProtected(const QString& hostPath) {
     if (::stat(path.c_str(), &st) != 0) return false;
     if ((st.st_mode & 0222) == 0) return true;
     return ::access(path.c_str(), W_OK) != 0;
+}
+
+MappedFile::MappedFile(const QString& hostPath) {
+    const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        m_open = true;
+        m_size = static_cast<size_t>(st.st_size);
+        if (m_size > 0) {
+            m_address = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m_address == MAP_FAILED) {
+                m_address = nullptr;
+                m_size = 0;
+                m_open = false;
+            }
+        }
+    }
+    ::close(fd);
+}
+
+MappedFile::~MappedFile() {
+    if (m_address) ::munmap(m_address, m_size);
+}
+
+QByteArray MappedFile::Bytes() const {
+    if (!m_address) return QByteArray();
+    return QByteArray::fromRawData(static_cast<const char*>(m_address), static_cast<qsizetype>(m_size));
 }

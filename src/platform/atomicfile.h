@@ -14,3 +14,22 @@ bool ReadWholeFile(const QString& hostPath, QByteArray& data);
 // True when the host file exists and its mode carries no write bit at all (the read-only
 // attribute as Wine shows it), or the current user may not write it.
 bool IsWriteProtected(const QString& hostPath);
+
+// A file mapped read-only for the time of one operation, so that a large file is scanned
+// without copying it. Empty when the file does not exist or is no regular file.
+class MappedFile {
+public:
+    explicit MappedFile(const QString& hostPath);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    // The content without a copy; valid while the object lives.
+    QByteArray Bytes() const;
+
+private:
+    bool m_open = false;
+    void* m_address = nullptr;
+    size_t m_size = 0;
+};

@@ -413,15 +413,19 @@ std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantP
     const QByteArray escaped = IsSimpleName(keyPath) ? EscapeRegText(keyPath, "[]") : QByteArray();
     const qsizetype n = m_data.size();
     const char* d = m_data.constData();
+    // Jump from '[' to '[': key lines are the only lines that start with one.
     qsizetype pos = 0;
     while (pos < n) {
-        const char* nl = static_cast<const char*>(std::memchr(d + pos, '\n', size_t(n - pos)));
+        const char* open = static_cast<const char*>(std::memchr(d + pos, '[', size_t(n - pos)));
+        if (!open) break;
+        const qsizetype at = open - d;
+        const char* nl = static_cast<const char*>(std::memchr(open, '\n', size_t(n - at)));
         const qsizetype end = nl ? nl - d : n;
-        if (d[pos] == '[') {
-            const Match m = MatchHeader(pos, end, keyPath, escaped);
+        if (at == 0 || d[at - 1] == '\n') {
+            const Match m = MatchHeader(at, end, keyPath, escaped);
             if (m == Match::Exact) {
                 Block b;
-                b.header = pos;
+                b.header = at;
                 qsizetype q = nl ? end + 1 : n;
                 while (q < n && d[q] != '[') {
                     const char* nn = static_cast<const char*>(std::memchr(d + q, '\n', size_t(n - q)));

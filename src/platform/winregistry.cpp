@@ -136,9 +136,9 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (canCreate && !KeyExists(key)) CreateKey(key);
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    QByteArray data;
-    if (!ReadWholeFile(*file, data)) return false;
-    const HiveText hive(std::move(data));
+    const MappedFile mapped(*file);
+    if (!mapped.IsOpen()) return false;
+    const HiveText hive(mapped.Bytes());
     if (!hive.HasHeader()) return false;
     const QString hivePath = HivePath(path);
     const auto block = hive.FindBlock(hivePath);
@@ -152,9 +152,9 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
 bool TRegistry::KeyExists(const QString& key) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    QByteArray data;
-    if (!ReadWholeFile(*file, data)) return false;
-    const HiveText hive(std::move(data));
+    const MappedFile mapped(*file);
+    if (!mapped.IsOpen()) return false;
+    const HiveText hive(mapped.Bytes());
     return hive.HasHeader() && hive.KeyExists(HivePath(Absolute(key)));
 }
 
@@ -223,14 +223,10 @@ void TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
         throw ERegistryException(QString());
     if (WineServerRunning()) throw ERegistryException(QString());
 
-    QByteArray data;
     const bool exists = QFileInfo::exists(*file);
-    if (exists && !ReadWholeFile(*file, data)) throw ERegistryException(QString());
-    if (!exists) {
-        const bool machine = m_root == kHklm;
-        data = NewHiveHeader(machine, PrefixArch());
-    }
-    HiveText hive(std::move(data));
+    const MappedFile mapped(*file);
+    if (exists && !mapped.IsOpen()) throw ERegistryException(QString());
+    HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(m_root == kHklm, PrefixArch()));
     // A hive we cannot read whole is never rewritten.
     if (!hive.IsWellFormed()) throw ERegistryException(QString());
     const QString hivePath = HivePath(key);
