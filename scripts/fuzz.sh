@@ -20,10 +20,12 @@ for t in "${TARGETS[@]}"; do
     work="$(mktemp -d)"
     cp "$ROOT/fuzz/corpus/$t/"* "$work/"
     echo "== $t: ${SECONDS_EACH}s"
+    status=0
     UBSAN_OPTIONS=print_stacktrace=1 "$FUZZ_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/$t-" "$work" 2>&1 |
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY|INFO: Seed)' || true
-    status=${PIPESTATUS[0]}
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/$t-" "$work" >"$work.log" 2>&1 || status=$?
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY|INFO: Seed)' "$work.log" || true
+    if [ "$status" -ne 0 ]; then tail -40 "$work.log"; fi
+    rm -f "$work.log"
     rm -rf "$work"
     if [ "$status" -ne 0 ]; then echo "$t failed (status $status)"; exit 1; fi
 done

@@ -420,14 +420,14 @@ private slots:
         QTest::newRow("unbalanced") << HiveFile(
             true, "win64",
             "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris 1\n\"INSTALL_PATH\"=\"x\"\n");
-        QTest::newRow("nul bytes") << QByteArray("WINE REGISTRY Version 2\n\0\0[\0]\n\"\0\"=\"", 40);
+        QTest::newRow("nul bytes") << Bytes("WINE REGISTRY Version 2\n\0\0[\0]\n\"\0\"=\"");
         QTest::newRow("invalid escapes") << HiveFile(
             true, "win64",
             "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris\\] 1\n\"INSTALL_PATH\"=\"\\x\\");
         QTest::newRow("long line") << HiveFile(true, "win64",
                                                "\n[" + QByteArray(2 * 1024 * 1024, 'A') + "] 1\n\"" +
                                                    QByteArray(1024 * 1024, '\\') + "\n");
-        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QTest::newRow("garbage") << Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
     }
     void badHives() {
         QFETCH(QByteArray, system);
@@ -443,6 +443,23 @@ private slots:
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
         QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.CreateKey(QStringLiteral("SOFTWARE\\X")));
         QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+    }
+
+    // Found by fuzzing: a value's continuation line that holds only blanks.
+    void newValueAfterBlankContinuation() {
+        const QByteArray before = HiveFile(true, "win64",
+                                           "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1794\n"
+                                           "\"\xaf\xb1" "ALb\"=hex:01,02,\\\n ");
+        HiveText hive(before);
+        QVERIFY(hive.IsWellFormed());
+        const QString key = QStringLiteral("Software\\Wow6432Node\\Trevandolix\\Quelvaris");
+        hive.SetValue(key, std::make_pair(QStringLiteral("INSTALL_PATH"), QStringLiteral("C:\\Q")), 1797385621, 0);
+        QVERIFY(hive.Data().endsWith("=hex:01,02,\\\n \n\"INSTALL_PATH\"=\"C:\\\\Q\""));
+        QVERIFY(hive.IsWellFormed());
+        const auto values = hive.Values(*hive.FindBlock(key));
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values[0].Data, QByteArray("\x01\x02"));
+        QCOMPARE(values[1].Name, QStringLiteral("INSTALL_PATH"));
     }
 
     void wineInterop() {

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The bytes of a string literal, NULs included.
+template <size_t N> QByteArray Bytes(const char (&text)[N]) { return QByteArray(text, N - 1); }
+
 class TestPrefix {
 public:
     TestPrefix() {

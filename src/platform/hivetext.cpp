@@ -465,9 +465,13 @@ QList<HiveValue> HiveText::Values(const Block& block) const {
         pos = next;
         if (line.isEmpty() || (line[0] != '"' && line[0] != '@')) continue;
         if (IsHexValue(line)) {
-            while (EndsWithBackslash(line) && pos < block.end) {
+            // Each physical line says whether another follows.
+            bool more = EndsWithBackslash(line);
+            while (more && pos < block.end) {
                 end = ContentEnd(m_data, pos, next);
-                line += QByteArrayView(m_data.constData() + pos, end - pos);
+                const QByteArrayView part(m_data.constData() + pos, end - pos);
+                line += part;
+                more = EndsWithBackslash(part);
                 pos = next;
             }
         }
@@ -525,9 +529,15 @@ void HiveText::SetValue(const QString& keyPath, const std::optional<std::pair<QS
             replaced = true;
         }
         if (!replaced) {
-            qsizetype at = lines.size();
-            while (at > 1 && lines[at - 1].trimmed().isEmpty())
-                --at;
+            // After the block's last line of content; a continuation line belongs to its
+            // value even when it holds only blanks.
+            qsizetype at = 1;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                if (lines[i].trimmed().isEmpty()) continue;
+                if (IsHexValue(lines[i]))
+                    while (EndsWithBackslash(lines[i]) && i + 1 < lines.size()) ++i;
+                at = i + 1;
+            }
             lines.insert(at, FormatStringValue(value->first, value->second));
         }
     }
