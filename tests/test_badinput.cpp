@@ -89,7 +89,8 @@ private slots:
             TestPrefix::write(p.root() + u'/' + breaker.mid(8), Garbage(64 * 1024, qHash(breaker)));
         } else if (breaker == QStringLiteral("nul")) {
             TestPrefix::write(game + "Quelvaris.ini", Bytes("[Game]\r\nMainMenu=\0\0\r\nGame\0Speed=2.\r\n"
-                                                            "[Graphics]\r\nScreenSizeX=8\0" "00\r\n"));
+                                                            "[Graphics]\r\nScreenSizeX=8\0"
+                                                            "00\r\n"));
         } else if (breaker == QStringLiteral("huge")) {
             QByteArray big = "[Game]\r\n";
             const QByteArray filler = "; " + QByteArray(98, '#') + "\r\n";

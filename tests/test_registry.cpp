@@ -3,6 +3,7 @@
 #include "regbindings.h"
 #include "testprefix.h"
 #include "tools.h"
+#include "winefixture.h"
 #include "winregistry.h"
 
 #include <QProcess>
@@ -449,11 +450,13 @@ private slots:
     void newValueAfterBlankContinuation() {
         const QByteArray before = HiveFile(true, "win64",
                                            "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1794\n"
-                                           "\"\xaf\xb1" "ALb\"=hex:01,02,\\\n ");
+                                           "\"\xaf\xb1"
+                                           "ALb\"=hex:01,02,\\\n ");
         HiveText hive(before);
         QVERIFY(hive.IsWellFormed());
         const QString key = QStringLiteral("Software\\Wow6432Node\\Trevandolix\\Quelvaris");
-        hive.SetValue(key, std::make_pair(QStringLiteral("INSTALL_PATH"), QStringLiteral("C:\\Q")), 1797385621, 0);
+        hive.SetValue(key, std::make_pair(QStringLiteral("INSTALL_PATH"), QStringLiteral("C:\\Q")),
+                      1797385621, 0);
         QVERIFY(hive.Data().endsWith("=hex:01,02,\\\n \n\"INSTALL_PATH\"=\"C:\\\\Q\""));
         QVERIFY(hive.IsWellFormed());
         const auto values = hive.Values(*hive.FindBlock(key));
@@ -463,28 +466,13 @@ private slots:
     }
 
     void wineInterop() {
-        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) QSKIP("wine is not installed");
-        QTemporaryDir dir;
-        const QString prefix = dir.path() + QStringLiteral("/wine");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("WINEPREFIX"), prefix);
-        env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
-        env.remove(QStringLiteral("DISPLAY"));
-        auto run = [&](const QString& program, const QStringList& args) {
-            QProcess proc;
-            proc.setProcessEnvironment(env);
-            proc.start(program, args);
-            proc.waitForFinished(180000);
-            return QString::fromLocal8Bit(proc.readAllStandardOutput());
-        };
-        run(QStringLiteral("wineboot"), {QStringLiteral("-i")});
+        if (!RealWinePrefix::Available()) QSKIP("wine is not installed");
+        RealWinePrefix wine;
         const QString key = QStringLiteral("HKLM\\Software\\Trevandolix\\Quelvaris");
-        run(QStringLiteral("wine"),
-            {"reg", "add", key, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f", "/reg:32"});
-        run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+        wine.Reg({"add", key, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f"});
+        wine.WaitForServer();
 
-        qputenv("WINEPREFIX", QFile::encodeName(prefix));
+        wine.Use();
         RegValType b = RegData.InstallPath;
         QVERIFY(ReadRegValue(b));
         QCOMPARE(b.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
@@ -494,10 +482,10 @@ private slots:
         reg.WriteString(QStringLiteral("CD_PATH"), QStringLiteral("D:\\Quelvaris CD"));
         reg.WriteString(QStringLiteral("VIDEO_PATH"), QString::fromUtf16(u"D:\\M\u00e4dchen"));
         reg.CloseKey();
-        const QString out = run(QStringLiteral("wine"), {"reg", "query", key, "/v", "CD_PATH", "/reg:32"});
+        const QString out = wine.Reg({"query", key, "/v", "CD_PATH"});
         QVERIFY2(out.contains(QStringLiteral("D:\\Quelvaris CD")), qPrintable(out));
         // Wine loaded our escapes and, on exit, saved the hive again: the value survives both.
-        run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+        wine.WaitForServer();
         QVERIFY(reg.OpenKey(QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"), false));
         QCOMPARE(reg.ReadString(QStringLiteral("VIDEO_PATH")), QString::fromUtf16(u"D:\\M\u00e4dchen"));
     }

@@ -4,6 +4,7 @@
 #include "regsetup.h"
 #include "tools.h"
 #include "windowfixture.h"
+#include "winefixture.h"
 #include "winregistry.h"
 
 #include <QProcess>
@@ -273,30 +274,14 @@ private slots:
     }
 
     void wineSeesTheSetup() {
-        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) QSKIP("wine is not installed");
-        QTemporaryDir dir;
-        const QString prefix = dir.path() + QStringLiteral("/wine");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("WINEPREFIX", prefix);
-        env.insert("WINEDEBUG", "-all");
-        env.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");
-        env.remove("DISPLAY");
-        auto run = [&](const QString& program, const QStringList& args) {
-            QProcess proc;
-            proc.setProcessEnvironment(env);
-            proc.start(program, args);
-            proc.waitForFinished(180000);
-            return QString::fromLocal8Bit(proc.readAllStandardOutput());
-        };
-        run("wineboot", {"-i"});
-        run("wineserver", {"-w"});
-        qputenv("WINEPREFIX", QFile::encodeName(prefix));
+        if (!RealWinePrefix::Available()) QSKIP("wine is not installed");
+        RealWinePrefix wine;
+        wine.Use();
         TForm1 form;
         runSetup(form);
         QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
-        const QString out = run(
-            "wine", {"reg", "query", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "LANGUAGE", "/reg:32"});
-        run("wineserver", {"-w"});
+        const QString out = wine.Reg({"query", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "LANGUAGE"});
+        wine.WaitForServer();
         QVERIFY2(out.contains(QRegularExpression("LANGUAGE\\s+REG_SZ\\s+G")), qPrintable(out));
     }
 };

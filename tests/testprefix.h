@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 // The bytes of a string literal, NULs included.
-template <size_t N> QByteArray Bytes(const char (&text)[N]) { return QByteArray(text, N - 1); }
+template <size_t N> QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
 
 class TestPrefix {
 public:
