@@ -1,4 +1,6 @@
 #include "devenv.h"
+#include "tools.h"
+#include "windowfixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,6 +53,29 @@ private slots:
         QVERIFY(!IsDevEnvRunning());
     }
 
+    // The load shows the two raw speed fields exactly while such a window is open.
+    void speedFieldsFollow() {
+        qputenv("DISPLAY", m_display);
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        InitGlobalState();
+        MsgBoxSeam::StartRecording();
+        Display* dpy = XOpenDisplay(m_display.constData());
+        QVERIFY(dpy);
+        Show(dpy, "TAlignPalette", "Ausrichtung");
+        auto form = OpenWindow();
+        QVERIFY(!form->cb_GameSpeed->isHidden());
+        QVERIFY(!form->edAnSpd->isHidden());
+        QCOMPARE(form->cb_GameSpeed->text(), QStringLiteral("1."));
+        XCloseDisplay(dpy);
+        MsgBoxSeam::QueueAnswer(IdYes);
+        form->btReloadClick();
+        QVERIFY(form->cb_GameSpeed->isHidden());
+        QVERIFY(form->edAnSpd->isHidden());
+        QCOMPARE(form->edAnSpd->text(), QStringLiteral("0.8")); // texts kept while hidden
+        MsgBoxSeam::StopRecording();
+    }
+
     void windows_data() {
         QTest::addColumn<QByteArray>("cls");
         QTest::addColumn<QByteArray>("title");
@@ -80,5 +105,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevEnv)
+QTEST_MAIN(TestDevEnv)
 #include "test_devenv.moc"
