@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             expected[state] << (i == 2 ? WithoutStamp(Read(files[i])) : Read(files[i]));
     }
 
-    int damaged = 0, sawOld = 0, sawNew = 0, leftoverMax = 0;
+    int damaged = 0, sawOld = 0, sawNew = 0, leftoverMax = 0, leftoverSeen = 0;
     for (int k = 0; k < kills; ++k) {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -96,11 +96,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "damaged after kill %d: %s\n", k, qPrintable(files[i]));
             }
         }
-        leftoverMax = qMax(leftoverMax, Leftovers(dirs));
+        const int left = Leftovers(dirs);
+        leftoverMax = qMax(leftoverMax, left);
+        leftoverSeen += left;
         Save(k & 1); // the next save must not trip over anything the kill left
     }
     std::printf("kills: %d\nfiles checked: %d (one state %d, the other %d)\ndamaged files: %d\n"
-                "temporary files left at once (most): %d\n",
-                kills, kills * 3, sawOld, sawNew, damaged, leftoverMax);
+                "temporary files found after a kill: %d (at most %d at once); left after the last save: %d\n",
+                kills, kills * 3, sawOld, sawNew, damaged, leftoverSeen, leftoverMax, Leftovers(dirs));
     return damaged == 0 ? 0 : 1;
 }

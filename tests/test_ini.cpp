@@ -259,6 +259,20 @@ private slots:
         QCOMPARE(left, QStringList{QStringLiteral("real.ini")}); // no temporary left behind
     }
 
+    void staleTemporaryRemoved() {
+        TestPrefix p;
+        TestPrefix::write(hostFile(p), "[A]\nk=1\n");
+        const QString dir = p.host(QStringLiteral("Games/Quelvaris/"));
+        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999", "half"); // its process is gone
+        TestPrefix::write(dir + ".Quelvaris.ini.qv" + QString::number(::getppid()), "busy"); // still running
+        TestPrefix::write(dir + ".other.qv99999999", "not ours");
+        IniFile(kWin).WriteString("A", "k", "2");
+        QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList{".Quelvaris.ini.qv" + QString::number(::getppid()), ".other.qv99999999",
+                                    "Quelvaris.ini"}));
+    }
+
     void diskFull() {
         TestPrefix p;
         const QByteArray before = "[A]\r\nk=1\r\n" + QByteArray(4000, ';') + "\r\n";

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -45,6 +47,26 @@ bool WriteAll(int fd, const char* p, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+// A save killed between naming its new file and renaming it leaves ".NAME.qvPID" behind;
+// the next save of the same file removes those whose process is gone.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string stem = "." + name + ".qv";
+    while (dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.compare(0, stem.size(), stem) != 0) continue;
+        const std::string digits = entry.substr(stem.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
+            ::unlinkat(::dirfd(d), entry.c_str(), 0);
+    }
+    ::closedir(d);
 }
 
 void SyncDirectory(const std::string& dir) {
@@ -97,7 +119,7 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
     if (ok && !named) {
         temp = dir + "/." + name + ".qv" + std::to_string(::getpid());
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        ::unlink(temp.c_str()); // a leftover of an earlier process with this pid
+        RemoveStaleTemporaries(dir, name);
         ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
         named = ok;
     }

@@ -535,7 +535,8 @@ void HiveText::SetValue(const QString& keyPath, const std::optional<std::pair<QS
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 if (lines[i].trimmed().isEmpty()) continue;
                 if (IsHexValue(lines[i]))
-                    while (EndsWithBackslash(lines[i]) && i + 1 < lines.size()) ++i;
+                    while (EndsWithBackslash(lines[i]) && i + 1 < lines.size())
+                        ++i;
                 at = i + 1;
             }
             lines.insert(at, FormatStringValue(value->first, value->second));
