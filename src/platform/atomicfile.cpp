@@ -80,6 +80,10 @@ void SyncDirectory(const std::string& dir) {
 } // namespace
 
 bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
+    return WriteFileAtomically(hostPath, {data});
+}
+
+bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
     std::string path = Native(hostPath);
     if (!ResolveLinks(path)) return false;
     const auto slash = path.rfind('/');
@@ -113,7 +117,10 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
         if (fd < 0) return false;
         named = true;
     }
-    bool ok = WriteAll(fd, data.data(), static_cast<size_t>(data.size())) && ::fchmod(fd, mode) == 0;
+    bool ok = true;
+    for (QByteArrayView piece : pieces)
+        ok = ok && WriteAll(fd, piece.data(), static_cast<size_t>(piece.size()));
+    ok = ok && ::fchmod(fd, mode) == 0;
     if (ok && existed && ::geteuid() == 0) (void)!::fchown(fd, old.st_uid, old.st_gid);
     ok = ok && ::fsync(fd) == 0;
     if (ok && !named) {

@@ -482,14 +482,22 @@ QList<HiveValue> HiveText::Values(const Block& block) const {
 
 void HiveText::SetValue(const QString& keyPath, const std::optional<std::pair<QString, QString>>& value,
                         qint64 unixSeconds, qint64 ticks100ns) {
+    const Edit edit = PlanValue(keyPath, value, unixSeconds, ticks100ns);
+    m_data = m_data.first(edit.from) + edit.text + m_data.sliced(edit.to);
+}
+
+HiveText::Edit HiveText::PlanValue(const QString& keyPath,
+                                   const std::optional<std::pair<QString, QString>>& value,
+                                   qint64 unixSeconds, qint64 ticks100ns) const {
     const QByteArray stamp = QByteArray::number(unixSeconds);
     const QByteArray timeLine = "#time=" + FileTimeHex(unixSeconds, ticks100ns);
     const auto block = FindBlock(keyPath);
     if (!block) {
-        if (!m_data.isEmpty() && !m_data.endsWith('\n')) m_data += '\n';
-        m_data += "\n[" + EscapeRegText(keyPath, "[]") + "] " + stamp + '\n' + timeLine + '\n';
-        if (value) m_data += FormatStringValue(value->first, value->second) + '\n';
-        return;
+        Edit edit{m_data.size(), m_data.size(), QByteArray()};
+        if (!m_data.isEmpty() && !m_data.endsWith('\n')) edit.text += '\n';
+        edit.text += "\n[" + EscapeRegText(keyPath, "[]") + "] " + stamp + '\n' + timeLine + '\n';
+        if (value) edit.text += FormatStringValue(value->first, value->second) + '\n';
+        return edit;
     }
     // Rebuild only this block's lines.
     QList<QByteArray> lines;
@@ -548,5 +556,5 @@ void HiveText::SetValue(const QString& keyPath, const std::optional<std::pair<QS
         // The last line keeps whatever ending it had (none at the end of the file).
         if (i + 1 < lines.size() || (block->end > 0 && m_data[block->end - 1] == '\n')) text += eol;
     }
-    m_data = m_data.left(block->header) + text + m_data.mid(block->end);
+    return Edit{block->header, block->end, text};
 }

@@ -64,6 +64,15 @@ public:
     // stamping the key with the given time. Keeps every byte of the other keys.
     void SetValue(const QString& keyPath, const std::optional<std::pair<QString, QString>>& value,
                   qint64 unixSeconds, qint64 ticks100ns);
+    // The same change as a replacement of the bytes [from, to) by `text`, so that a large
+    // hive can be written out without building the whole new text first.
+    struct Edit {
+        qsizetype from;
+        qsizetype to;
+        QByteArray text;
+    };
+    Edit PlanValue(const QString& keyPath, const std::optional<std::pair<QString, QString>>& value,
+                   qint64 unixSeconds, qint64 ticks100ns) const;
 
 private:
     enum class Match { None, Exact, Parent };

@@ -233,6 +233,8 @@ void TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
     if (!value && hive.KeyExists(hivePath)) return;
 
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    hive.SetValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
-    if (!WriteFileAtomically(*file, hive.Data())) throw ERegistryException(QString());
+    const HiveText::Edit edit = hive.PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
+    const QByteArray& data = hive.Data();
+    if (!WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)}))
+        throw ERegistryException(QString());
 }
