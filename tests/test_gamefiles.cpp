@@ -1,5 +1,6 @@
 #include "gamefiles.h"
 #include "msgboxseam.h"
+#include "textlist.h"
 #include "tools.h"
 
 #include <QLocale>
@@ -241,7 +242,7 @@ private slots:
         AddLanguageDir(list, QStringLiteral(".."), 0x10);
         AddLanguageDir(list, QStringLiteral("english"), 0x10);
         AddLanguageDir(list, QStringLiteral("French"), 0x10);
-        SortNames(list);
+        SortTextList(list);
         QCOMPARE(list, (QStringList{"english", "French", "German"}));
     }
 };

@@ -6,7 +6,6 @@
 #include "regbindings.h"
 #include "tools.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
@@ -178,13 +177,4 @@ bool ReadConfigIni() {
 
 void AddLanguageDir(QStringList& list, const QString& name, quint32 attr) {
     if (attr == faDirectory && name != QStringLiteral(".") && name != QStringLiteral("..")) list << name;
-}
-
-void SortNames(QStringList& names) {
-    QCollator collator; // the user's locale
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
-        const int c = collator.compare(a, b);
-        return c != 0 ? c < 0 : a.compare(b, Qt::CaseInsensitive) < 0;
-    });
 }

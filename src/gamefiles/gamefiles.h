@@ -60,7 +60,5 @@ QStringList SplitCommaText(const QString& text);
 bool ReadConfigIni();
 // Keeps the name of an entry that is a language directory (attribute word exactly 0x10).
 void AddLanguageDir(QStringList& list, const QString& name, quint32 attr);
-// Sorts names case-insensitively in the user's collation.
-void SortNames(QStringList& names);
 
 void ResetGameFilesState();

@@ -1,16 +1,15 @@
 #include "keys.h"
 
+#include "textlist.h"
 #include "tools.h"
 
 QString ControlsIniPath;
 
 QString LookupName(const QStringList& lines, const QString& name) {
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        const QString n = eq < 0 ? QString() : line.left(eq);
-        if (n.compare(name, Qt::CaseInsensitive) == 0) return eq < 0 ? QString() : line.mid(eq + 1);
-    }
-    return QString();
+    const qsizetype i = IndexOfName(lines, name);
+    if (i < 0) return QString();
+    const qsizetype eq = lines[i].indexOf(u'=');
+    return eq < 0 ? QString() : lines[i].mid(eq + 1);
 }
 
 QString KeyCodeText(const QString& code, const QStringList& keyNames) {

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "cp1252.h"
 #include "exception.h"
+#include "textlist.h"
 #include "wineprefix.h"
 
 #include <QFile>
@@ -16,14 +17,6 @@ const qsizetype kMaxValue = 2047;
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-qsizetype IndexOfName(const QStringList& list, const QString& name) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const qsizetype eq = list[i].indexOf(u'=');
-        if (SameName(eq < 0 ? QString() : list[i].left(eq), name)) return i;
-    }
-    return -1;
 }
 
 } // namespace

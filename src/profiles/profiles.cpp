@@ -3,10 +3,8 @@
 #include "findfile.h"
 #include "inifile.h"
 #include "regbindings.h"
+#include "textlist.h"
 #include "tools.h"
-
-#include <QCollator>
-#include <algorithm>
 
 std::array<ProfileType, kProfileCount> Profiles;
 
@@ -29,10 +27,7 @@ QString MissionDisplayName(const QString& fileName) {
 }
 
 void OrderMissionCatalogue(QStringList& items) {
-    QCollator collator; // the user's locale
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    SortTextList(items);
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (items[i].compare(QStringLiteral("Tutorial"), Qt::CaseInsensitive) == 0) {
             items.move(i, 0);

@@ -5,6 +5,7 @@
 #include "gamefiles.h"
 #include "inifile.h"
 #include "regbindings.h"
+#include "textlist.h"
 #include "tools.h"
 
 #include <QSignalBlocker>
@@ -151,7 +152,7 @@ bool TForm1::FillCatalogueLists() {
     QStringList names;
     for (const FindEntry& e : FindFiles(pattern, faDirectory))
         AddLanguageDir(names, e.Name, e.Attr);
-    SortNames(names);
+    SortTextList(names);
     cbLang->addItems(names);
     cbLang->setCurrentIndex(-1);
     if (cbLang->count() == 0) return false;

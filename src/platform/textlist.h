@@ -1,0 +1,9 @@
+#pragma once
+// What the platform's text lists offer: name=value lookup and the locale-aware sort.
+#include <QStringList>
+
+// Index of the first line whose text before its first "=" equals `name` without regard to
+// case (a line without "=" has an empty name); -1 when there is none.
+qsizetype IndexOfName(const QStringList& lines, const QString& name);
+// Sorts without regard to case in the user's collation.
+void SortTextList(QStringList& list);
