@@ -45,10 +45,7 @@ QStringList Snapshot(const QString& root) {
 class TestBadInput : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        InitGlobalState();
-        MsgBoxSeam::StartRecording();
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
     void load_data() {

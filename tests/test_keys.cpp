@@ -26,10 +26,7 @@ void Select(TListBox* list, int row) {
 class TestKeys : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        InitGlobalState();
-        MsgBoxSeam::StartRecording();
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
     void rules_data() {

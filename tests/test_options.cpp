@@ -17,10 +17,7 @@ QString Options(const TestPrefix& p) {
 class TestOptions : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        InitGlobalState();
-        MsgBoxSeam::StartRecording();
-    }
+    void init() { StartWindowTest(); }
     void cleanup() {
         MsgBoxSeam::StopRecording();
         QLocale::setDefault(QLocale::c());

@@ -57,10 +57,7 @@ void PickMission(TForm1* form, int index) {
 class TestProfiles : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        InitGlobalState();
-        MsgBoxSeam::StartRecording();
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
     void displayName_data() {

@@ -9,10 +9,7 @@
 class TestWindow : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        InitGlobalState();
-        MsgBoxSeam::StartRecording();
-    }
+    void init() { StartWindowTest(); }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
     void controls_data() {

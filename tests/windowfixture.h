@@ -10,6 +10,12 @@
 #include <QTest>
 #include <memory>
 
+// Fresh global state, and message boxes answered by the test (see MsgBoxSeam).
+inline void StartWindowTest() {
+    InitGlobalState();
+    MsgBoxSeam::StartRecording();
+}
+
 // The installation folder of the demo game inside a test prefix.
 inline QString GameDir(const TestPrefix& p) {
     return p.host(QStringLiteral("Games/Quelvaris"));
