@@ -327,6 +327,26 @@ private slots:
             TestPrefix::read(Saves(p) + Profiles[1].Directory + "/data").contains("lastMissionNumber=12"));
     }
 
+    void saveWithoutOptionsFileStillSavesProfiles() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        const int anna = int(Items(form->lb_Profil).indexOf("Anna"));
+        SelectProfile(form.get(), anna);
+        PickMission(form.get(), 6);
+        RegData.Locale.Value = QStringLiteral("French");
+        QFile::remove(GameDir(p) + "/Quelvaris.ini");
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Fehler"));
+        QCOMPARE(boxes[0].Text,
+                 QStringLiteral("Ini-Datei nicht gefunden: C:\\Games\\Quelvaris\\Quelvaris.ini"));
+        QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user); // no registry write
+        QVERIFY(TestPrefix::read(Saves(p) + "Profil1/data").contains("lastMissionNumber=7\r\n"));
+    }
+
     void startProfileSaved() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
