@@ -56,21 +56,23 @@ bool IsSimpleName(const QString& s) {
     return true;
 }
 
-bool IsHexValue(QByteArrayView line) {
-    qsizetype pos = 0;
-    if (line.isEmpty()) return false;
+// Offset of the "=" of a value line ("name"= or @=, blanks allowed before it), or -1.
+qsizetype ValueEquals(QByteArrayView line) {
+    qsizetype pos = 1;
+    if (line.isEmpty() || (line[0] != '"' && line[0] != '@')) return -1;
     if (line[0] == '"') {
-        pos = 1;
         UnescapeRegText(line, pos, '"');
+        if (pos >= line.size()) return -1;
         ++pos;
-    } else if (line[0] == '@') {
-        pos = 1;
-    } else {
-        return false;
     }
     while (pos < line.size() && line[pos] == ' ')
         ++pos;
-    if (pos >= line.size() || line[pos] != '=') return false;
+    return pos < line.size() && line[pos] == '=' ? pos : -1;
+}
+
+bool IsHexValue(QByteArrayView line) {
+    qsizetype pos = ValueEquals(line);
+    if (pos < 0) return false;
     ++pos;
     while (pos < line.size() && line[pos] == ' ')
         ++pos;
@@ -340,15 +342,7 @@ bool HiveText::IsWellFormed() const {
         } else if (l[0] == '[') {
             if (HeaderClose(l) < 0) return false;
         } else if (l[0] == '"' || l[0] == '@') {
-            qsizetype p = 1;
-            if (l[0] == '"') {
-                UnescapeRegText(l, p, '"');
-                if (p >= l.size()) return false;
-                ++p;
-            }
-            while (p < l.size() && l[p] == ' ')
-                ++p;
-            if (p >= l.size() || l[p] != '=') return false;
+            if (ValueEquals(l) < 0) return false;
             continuation = EndsWithBackslash(l) && IsHexValue(l);
         } else {
             bool blank = true;
