@@ -168,6 +168,8 @@ private:
 
     // The profile table's entry for the line selected in lb_Profil, or -1.
     int SelectedProfile() const;
+    // A profile is selected and the catalogue has missions to choose from.
+    bool ProfileEditable() const;
 
     bool m_activated = false;
     bool m_shown = false;

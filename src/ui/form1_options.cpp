@@ -14,6 +14,13 @@ namespace {
 QString OptionsPath() {
     return AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Quelvaris.ini");
 }
+
+// Load and save both start by testing for the file and report a missing one alike.
+bool OptionsFileFound(const QString& path) {
+    if (FileExists(path)) return true;
+    MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
+    return false;
+}
 const QString kGame = QStringLiteral("Game");
 const QString kGraphics = QStringLiteral("Graphics");
 } // namespace
@@ -31,10 +38,7 @@ void TForm1::SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section) 
 
 bool TForm1::LoadGameOptions() {
     const QString path = OptionsPath();
-    if (!FileExists(path)) {
-        MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
-        return false;
-    }
+    if (!OptionsFileFound(path)) return false;
     try {
         IniFile ini(path);
         LoadCheckBox(ini, cb_MainMenu, 1, kGame);
@@ -76,10 +80,7 @@ bool TForm1::LoadGameOptions() {
 
 bool TForm1::SaveGameOptions() {
     const QString path = OptionsPath();
-    if (!FileExists(path)) {
-        MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
-        return false;
-    }
+    if (!OptionsFileFound(path)) return false;
     bool ok = true;
     try {
         IniFile ini(path);

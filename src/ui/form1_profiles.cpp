@@ -32,6 +32,10 @@ int TForm1::SelectedProfile() const {
     return row >= 0 && row < kProfileCount ? row : -1;
 }
 
+bool TForm1::ProfileEditable() const {
+    return lb_Profil->currentRow() >= 0 && cb_LastMission->count() > 0;
+}
+
 void TForm1::LoadProfiles() {
     {
         const QSignalBlocker block(lb_Profil);
@@ -81,7 +85,7 @@ void TForm1::LoadProfiles() {
 }
 
 void TForm1::ShowProfileProgress() {
-    const bool available = lb_Profil->currentRow() >= 0 && cb_LastMission->count() > 0;
+    const bool available = ProfileEditable();
     sbAllMissions->setEnabled(available);
     cb_LastMission->setEnabled(available);
     QPalette pal = cb_LastMission->palette();
@@ -98,7 +102,7 @@ void TForm1::ShowProfileProgress() {
 }
 
 void TForm1::SetProfileProgress() {
-    if (lb_Profil->currentRow() < 0 || cb_LastMission->count() == 0) return;
+    if (!ProfileEditable()) return;
     const int profile = SelectedProfile();
     if (profile < 0) return;
     const int index = cb_LastMission->currentIndex();
