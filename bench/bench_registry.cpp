@@ -1,8 +1,8 @@
 // Reading the three bindings and writing one value in a 32 MB hive, against plain file I/O.
-#include "atomicfile.h"
 #include "bigsystemreg.h"
-#include "regbindings.h"
-#include "winregistry.h"
+#include "platform/atomicfile.h"
+#include "platform/winregistry.h"
+#include "registry/regbindings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // Time from process start to the window loaded on the demo installation with a 32 MB
 // system.reg, against a bare Qt Widgets window's start to first exposure; both offscreen.
+#include "app/globalstate.h"
 #include "bigsystemreg.h"
 #include "demoprefix.h"
-#include "form1.h"
-#include "globalstate.h"
-#include "msgboxpresenter.h"
+#include "ui/form1.h"
+#include "ui/msgboxpresenter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // and over, kills the child with SIGKILL at random moments, and checks after every kill that
 // each file holds exactly its old or its new content.
 #include "demoprefix.h"
-#include "exception.h"
-#include "inifile.h"
-#include "winregistry.h"
+#include "platform/exception.h"
+#include "platform/inifile.h"
+#include "platform/winregistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "demoprefix.h"
 
-#include "atomicfile.h"
-#include "cp1252.h"
-#include "hivetext.h"
+#include "platform/atomicfile.h"
+#include "platform/cp1252.h"
+#include "platform/hivetext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Hive reader: find, list values; for a hive we could parse, a write must keep every other byte.
-#include "hivetext.h"
+#include "platform/hivetext.h"
 
 #include <cstdlib>
 

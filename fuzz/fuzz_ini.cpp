@@ -1,5 +1,5 @@
 // INI reader and writer: read, list, then write a key and read it back.
-#include "inifile.h"
+#include "platform/inifile.h"
 
 #include <QDir>
 #include <QFile>

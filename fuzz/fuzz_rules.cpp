@@ -1,8 +1,8 @@
 // The small rules that read outside text; built once per rule (QV_RULE): 0 comma lists,
 // 1 TextToInt, 2 the game's number forms, 3 mission names.
-#include "gamefiles.h"
-#include "profiles.h"
-#include "tools.h"
+#include "gamefiles/gamefiles.h"
+#include "profiles/profiles.h"
+#include "tools/tools.h"
 
 #include <cstdlib>
 

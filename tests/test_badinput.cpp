@@ -1,8 +1,8 @@
 // The window loaded on installations with broken files: every load ends with the usual
 // messages or defaults, never a crash or a hang, and writes nothing.
 #include "hivefixture.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
-#include "devenv.h"
-#include "tools.h"
+#include "platform/devenv.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "findfile.h"
+#include "platform/findfile.h"
+#include "platform/wineprefix.h"
 #include "testprefix.h"
-#include "wineprefix.h"
 
 #include <QTest>
 #include <sys/xattr.h>

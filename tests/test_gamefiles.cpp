@@ -1,7 +1,7 @@
-#include "gamefiles.h"
-#include "msgboxseam.h"
-#include "textlist.h"
-#include "tools.h"
+#include "gamefiles/gamefiles.h"
+#include "platform/textlist.h"
+#include "tools/msgboxseam.h"
+#include "tools/tools.h"
 
 #include <QLocale>
 #include <QTest>
@@ -10,6 +10,11 @@ class TestGameFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { InitAniSpeedTable(); }
+    // A failed comparison leaves a test early; the next one must not inherit its locale.
+    void cleanup() {
+        MsgBoxSeam::StopRecording();
+        QLocale::setDefault(QLocale::c());
+    }
 
     void factorBits() {
         const quint32 bits[7] = {0x3F8CCCCD, 0x3F800000, 0x3F4CCCCD, 0x3F19999A, 0x3ECCCCCD, 0x3E4CCCCD, 0};
@@ -79,8 +84,6 @@ private slots:
         MsgBoxSeam::StartRecording();
         const int pos = GameSpeedPosition(ReadGameNumber(stored, QStringLiteral("CheckGameSpeedSlider")));
         const auto boxes = MsgBoxSeam::TakeBoxes();
-        MsgBoxSeam::StopRecording();
-        QLocale::setDefault(QLocale::c());
         QCOMPARE(pos, position);
         QCOMPARE(boxes.size(), error ? 1 : 0);
         if (error) {
@@ -131,7 +134,6 @@ private slots:
             QCOMPARE(AniSpeedText(pos), texts[pos]);
             QCOMPARE(AniSpeedPosition(ReadGameNumber(texts[pos], QStringLiteral("x"))), pos);
         }
-        QLocale::setDefault(QLocale::c());
     }
 
     void checkBoxRules_data() {

@@ -1,5 +1,5 @@
-#include "exception.h"
-#include "inifile.h"
+#include "platform/exception.h"
+#include "platform/inifile.h"
 #include "testprefix.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "keys.h"
-#include "tools.h"
+#include "keys/keys.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QTest>
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(Items(form->lb), (QStringList{"Other", "main", "Camera"}));
         QCOMPARE(form->lb->currentRow(), -1);
         QCOMPARE(form->lbKeys->count(), 0);
-        QCOMPARE(*form->KeyNameList, (QStringList{"32=Space", "13=Enter", "A1=Pfeil"}));
+        QCOMPARE(form->KeyNameList, (QStringList{"32=Space", "13=Enter", "A1=Pfeil"}));
         form->pc->setCurrentWidget(form->ts_Control);
 
         Select(form->lb, 0);
@@ -151,8 +151,8 @@ private slots:
         QVERIFY(form->pc->isVisible());
         QCOMPARE(TabTexts(form->pc), (QStringList{"Allgemein", "Profile und Missionen", "Planung"}));
         QCOMPARE(form->lb->count(), 0);
-        QVERIFY(form->KeyNameList->isEmpty());
-        QVERIFY(form->SectionList->isEmpty());
+        QVERIFY(form->KeyNameList.isEmpty());
+        QVERIFY(form->SectionList.isEmpty());
     }
 
     void demoShowsEveryForm() {

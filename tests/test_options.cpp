@@ -1,7 +1,7 @@
-#include "gamefiles.h"
+#include "gamefiles/gamefiles.h"
 #include "hivefixture.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "findfile.h"
 #include "hivefixture.h"
-#include "profiles.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "platform/findfile.h"
+#include "profiles/profiles.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QTest>
@@ -195,6 +195,36 @@ private slots:
         QTest::keyClick(form->lb_Profil, before == 0 ? Qt::Key_Down : Qt::Key_Up);
         const int row = form->lb_Profil->currentRow();
         QCOMPARE(form->cb_LastMission->currentIndex(), qBound(0, Profiles[row].CurrentNumber - 1, 11));
+    }
+
+    void profileRules_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("number");
+        QTest::newRow("plain") << "7" << 7;
+        QTest::newRow("negative") << "-7" << 7;
+        QTest::newRow("blanks") << " 12 " << 12;
+        QTest::newRow("hex") << "$1F" << 31;
+        QTest::newRow("digits then text") << "3a" << 3;
+        QTest::newRow("text") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void profileRules() {
+        QFETCH(QString, stored);
+        QFETCH(int, number);
+        QCOMPARE(ProfileNumber(stored), number);
+    }
+
+    void profileFoldersAndSlots() {
+        QVERIFY(IsProfileFolder("Anna", faDirectory));
+        QVERIFY(!IsProfileFolder(".", faDirectory));
+        QVERIFY(!IsProfileFolder("..", faDirectory));
+        QVERIFY(!IsProfileFolder(".versteckt", faDirectory | faHidden));
+        QVERIFY(!IsProfileFolder("nur-lesen", faDirectory | faReadOnly));
+        QVERIFY(!IsProfileFolder("datei", faArchive));
+        QCOMPARE(ProfileSlot(0), 0);
+        QCOMPARE(ProfileSlot(50), 50);
+        QCOMPARE(ProfileSlot(51), 50);
+        QCOMPARE(ProfileSlot(52), 50);
     }
 
     void fiftyThreeFolders() {

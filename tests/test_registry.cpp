@@ -1,10 +1,10 @@
 #include "hivefixture.h"
-#include "msgboxseam.h"
-#include "regbindings.h"
+#include "platform/winregistry.h"
+#include "registry/regbindings.h"
 #include "testprefix.h"
-#include "tools.h"
+#include "tools/msgboxseam.h"
+#include "tools/tools.h"
 #include "winefixture.h"
-#include "winregistry.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,17 +15,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-const QString kHkcuKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf");
-const QString kHklmKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris");
-
-QString BoxText(bool writing, const QString& message, const QString& key, const QString& var, bool goesOn) {
-    return (writing ? QStringLiteral("Paramter konnte nicht geschrieben werden:\t")
-                    : QStringLiteral("Paramter konnte nicht gelesen werden:\t")) +
-           message + QStringLiteral("\r\rKey:\t") + key + QStringLiteral("\rVar:\t") + var +
-           QStringLiteral("\r\rVorgang wird ") +
-           (goesOn ? QStringLiteral("fortgesetzt...") : QStringLiteral("abgebrochen!"));
-}
 
 // Drops the two stamp lines of one key so the rest of a hive can be compared byte for byte.
 QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
@@ -111,49 +100,100 @@ private slots:
         QTest::newRow("INSTALL_PATH missing")
             << noInstall << usr << "" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Variable nicht vorhanden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8(
+                               "Paramter konnte nicht gelesen werden:\tVariable nicht vorhanden!\r"
+                               "\r"
+                               "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                               "Var:\tINSTALL_PATH\r"
+                               "\r"
+                               "Vorgang wird abgebrochen!")}
             << "";
         QByteArray noKey = sys;
         noKey.replace("Trevandolix", "Other");
         QTest::newRow("HKLM key missing")
             << noKey << usr << "" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("no system.reg")
             << QByteArray() << usr << "" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("read-only system.reg")
             << sys << usr << "readonly-system" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("read-only prefix directory")
             << sys << usr << "readonly-prefix" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("language key missing")
             << sys << HiveFile(false, "win64", "\n[Software\\\\Other] 1\n\"x\"=\"y\"\n") << "" << false
             << QStringList{"Zugriff auf Registry [Sprache]",
-                           BoxText(false, "Pfad nicht gefunden!", kHkcuKey, "Locale", false)}
+                           QString::fromUtf8(
+                               "Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                               "\r"
+                               "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                               "Var:\tLocale\r"
+                               "\r"
+                               "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("Locale as DWORD")
             << sys << GameUserReg("\"Locale\"=dword:00000407\n\"ProfileName\"=\"A\"\n") << "" << false
             << QStringList{"Zugriff auf Registry [Sprache]",
-                           BoxText(false, "Ungültiger Datentyp für 'Locale'", kHkcuKey, "Locale", false)}
+                           QString::fromUtf8(
+                               "Paramter konnte nicht gelesen werden:\tUngültiger Datentyp für 'Locale'\r"
+                               "\r"
+                               "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                               "Var:\tLocale\r"
+                               "\r"
+                               "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("Locale malformed")
             << sys << GameUserReg("\"Locale\"=str(2:\"x\"\n\"ProfileName\"=\"A\"\n") << "" << false
             << QStringList{"Zugriff auf Registry [Sprache]",
-                           BoxText(false, "Konnte Daten für 'Locale' nicht holen", kHkcuKey, "Locale", false)}
+                           QString::fromUtf8(
+                               "Paramter konnte nicht gelesen werden:\tKonnte Daten für 'Locale' nicht "
+                               "holen\r"
+                               "\r"
+                               "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                               "Var:\tLocale\r"
+                               "\r"
+                               "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("ProfileName missing")
             << sys << GameUserReg("\"Locale\"=\"German\"\n") << "" << true
             << QStringList{"Zugriff auf Registry [Profil-Name]",
-                           BoxText(false, "Variable nicht vorhanden!", kHkcuKey, "ProfileName", true)}
+                           QString::fromUtf8(
+                               "Paramter konnte nicht gelesen werden:\tVariable nicht vorhanden!\r"
+                               "\r"
+                               "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                               "Var:\tProfileName\r"
+                               "\r"
+                               "Vorgang wird fortgesetzt...")}
             << "";
         QTest::newRow("empty string, expand string")
             << sys << GameUserReg("\"locale\"=str(2):\"%Lang%\"\n\"profilename\"=\"\"\n") << "" << true
@@ -175,14 +215,24 @@ private slots:
                         "\n[Software\\\\Trevandolix\\\\Quelvaris] 1\n\"INSTALL_PATH\"=\"D:\\\\Q\"\n")
             << usr << "" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
         QTest::newRow("other format")
             << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris]\n\"INSTALL_"
                           "PATH\"=\"x\"\n")
             << usr << "" << false
             << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           BoxText(false, "Pfad nicht gefunden!", kHklmKey, "INSTALL_PATH", false)}
+                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                                             "\r"
+                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                                             "Var:\tINSTALL_PATH\r"
+                                             "\r"
+                                             "Vorgang wird abgebrochen!")}
             << "";
     }
     void readFailures() {
@@ -258,8 +308,20 @@ private slots:
         QVERIFY(!WriteRegValue(RegData.Locale));
         const auto boxes = MsgBoxSeam::TakeBoxes();
         QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].Text, BoxText(true, "Variable nicht vorhanden!", kHkcuKey, "ProfileName", true));
-        QCOMPARE(boxes[1].Text, BoxText(true, "Variable nicht vorhanden!", kHkcuKey, "Locale", false));
+        QCOMPARE(boxes[0].Text,
+                 QString::fromUtf8("Paramter konnte nicht geschrieben werden:\tVariable nicht vorhanden!\r"
+                                   "\r"
+                                   "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                                   "Var:\tProfileName\r"
+                                   "\r"
+                                   "Vorgang wird fortgesetzt..."));
+        QCOMPARE(boxes[1].Text,
+                 QString::fromUtf8("Paramter konnte nicht geschrieben werden:\tVariable nicht vorhanden!\r"
+                                   "\r"
+                                   "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                                   "Var:\tLocale\r"
+                                   "\r"
+                                   "Vorgang wird abgebrochen!"));
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), withoutValues);
     }
 
@@ -296,7 +358,13 @@ private slots:
             const auto boxes = MsgBoxSeam::TakeBoxes();
             QCOMPARE(boxes.size(), 1);
             QCOMPARE(boxes[0].Text,
-                     BoxText(true, "Konnte Daten für 'Locale' nicht setzen", kHkcuKey, "Locale", false));
+                     QString::fromUtf8(
+                         "Paramter konnte nicht geschrieben werden:\tKonnte Daten für 'Locale' nicht setzen\r"
+                         "\r"
+                         "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                         "Var:\tLocale\r"
+                         "\r"
+                         "Vorgang wird abgebrochen!"));
             QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
             QVERIFY(ReadRegData()); // reading stays allowed
         }
@@ -320,7 +388,13 @@ private slots:
         const auto boxes = MsgBoxSeam::TakeBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].Text,
-                 BoxText(true, "Konnte Daten für 'Locale' nicht setzen", kHkcuKey, "Locale", false));
+                 QString::fromUtf8(
+                     "Paramter konnte nicht geschrieben werden:\tKonnte Daten für 'Locale' nicht setzen\r"
+                     "\r"
+                     "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                     "Var:\tLocale\r"
+                     "\r"
+                     "Vorgang wird abgebrochen!"));
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
         QCOMPARE(QDir(p.root()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"system.reg", "user.reg"}));

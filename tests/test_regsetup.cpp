@@ -1,11 +1,11 @@
-#include "folderdialog.h"
 #include "hivefixture.h"
-#include "regbindings.h"
-#include "regsetup.h"
-#include "tools.h"
+#include "platform/winregistry.h"
+#include "registry/regbindings.h"
+#include "registry/regsetup.h"
+#include "tools/tools.h"
+#include "ui/folderdialog.h"
 #include "windowfixture.h"
 #include "winefixture.h"
-#include "winregistry.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,29 +17,33 @@ const QString kConfirm = QStringLiteral("Sollen die Standard-Einträge in die Re
                                         "werden?\rVorhandene Einträge werden dabei nicht verändert.");
 const QString kDisc = QStringLiteral("Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.");
 
-QString FullLog() {
-    const QStringList entries{
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|AUDIO_PATH|",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|CD_PATH|",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|INSTALL_PATH|",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|VIDEO_PATH|",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|NO_DISC|" + kDisc,
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|NO_DRIVE|" + kDisc,
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|WRONG_DISC|" + kDisc,
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|ADMIN_RIGHTS|Keine Verwalterrechte.",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris|LANGUAGE|G",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000||",
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\Intf|Locale|German",
-        "HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf|Locale|German",
-        "HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf|ProfileName|"};
-    QString log;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QStringList f = entries[i].split(u'|');
-        log += "Pos. " + QString::number(i) + "\r\n -> Path = " + f[0] + "\r\n -> Value = " + f[1] + " => " +
-               f[2] + "\r\n";
-    }
-    return log;
-}
+// The setup's log after a full run.
+const QString kFullLog = QStringLiteral(
+    "Pos. 0\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = AUDIO_PATH => "
+    "\r\n"
+    "Pos. 1\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = CD_PATH => \r\n"
+    "Pos. 2\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = INSTALL_PATH "
+    "=> \r\n"
+    "Pos. 3\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = VIDEO_PATH => "
+    "\r\n"
+    "Pos. 4\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = NO_DISC => "
+    "Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.\r\n"
+    "Pos. 5\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = NO_DRIVE => "
+    "Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.\r\n"
+    "Pos. 6\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = WRONG_DISC => "
+    "Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.\r\n"
+    "Pos. 7\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = ADMIN_RIGHTS "
+    "=> Keine Verwalterrechte.\r\n"
+    "Pos. 8\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r\n -> Value = LANGUAGE => "
+    "G\r\n"
+    "Pos. 9\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\1.00.000\r\n -> Value =  => "
+    "\r\n"
+    "Pos. 10\r\n -> Path = HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\\Intf\r\n -> Value = Locale "
+    "=> German\r\n"
+    "Pos. 11\r\n -> Path = HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r\n -> Value = Locale "
+    "=> German\r\n"
+    "Pos. 12\r\n -> Path = HKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r\n -> Value = "
+    "ProfileName => \r\n");
 
 // Reads a value the way the game does.
 QString GameValue(quint32 root, const QString& path, const QString& name) {
@@ -100,7 +104,7 @@ private slots:
         QCOMPARE(boxes[1].Style, MsgYesNo);
         QCOMPARE(boxes[2].Caption, QStringLiteral("Quelvaris-Config")); // the plain dialog
         QCOMPARE(boxes[2].Style, quint16(0));
-        QCOMPARE(boxes[2].Text, FullLog());
+        QCOMPARE(boxes[2].Text, kFullLog);
         QCOMPARE(boxes[2].Text.count("\r\n"), 39);
 
         // Both hives, HKLM in the 32-bit view; the window is not reloaded.
@@ -129,7 +133,7 @@ private slots:
         const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
         MsgBoxSeam::TakeBoxes();
         runSetup(*form);
-        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
     }
@@ -145,7 +149,7 @@ private slots:
         TestPrefix::write(p.root() + "/user.reg", GameUserReg("\"Locale\"=\"French\"\n"));
         TForm1 form;
         runSetup(form);
-        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", "LANGUAGE"),
                  QStringLiteral("E"));
         QVERIFY(TestPrefix::read(p.root() + "/system.reg").contains("\"CD_PATH\"=dword:00000001\n"));
@@ -163,7 +167,7 @@ private slots:
         const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
         TForm1 form;
         runSetup(form);
-        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
     }
@@ -279,7 +283,7 @@ private slots:
         wine.Use();
         TForm1 form;
         runSetup(form);
-        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, FullLog());
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         const QString out = wine.Reg({"query", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "LANGUAGE"});
         wine.WaitForServer();
         QVERIFY2(out.contains(QRegularExpression("LANGUAGE\\s+REG_SZ\\s+G")), qPrintable(out));

@@ -1,5 +1,5 @@
-#include "msgboxseam.h"
-#include "tools.h"
+#include "tools/msgboxseam.h"
+#include "tools/tools.h"
 
 #include <QLocale>
 #include <QTest>
@@ -8,6 +8,8 @@ class TestTools : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { SetApplicationTitle(QStringLiteral("Quelvaris-Config")); }
+    // A failed comparison leaves a test early; the next one must not inherit its locale.
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void msgBoxStyles() {
         MsgBoxSeam::StartRecording();
@@ -193,10 +195,8 @@ private slots:
         QFETCH(int, digits);
         QFETCH(double, value);
         QFETCH(QString, text);
-        const QLocale saved;
         QLocale::setDefault(QLocale(locale));
         QCOMPARE(FloatToText(precision, digits, value), text);
-        QLocale::setDefault(saved);
     }
 
     void safeFormatDateTime_data() {

@@ -1,6 +1,6 @@
 #include "hivefixture.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QTabBar>
@@ -159,6 +159,19 @@ private slots:
         QCOMPARE(form.cb_MainMenu->checkState(), Qt::Unchecked);
     }
 
+    void everySwitchIsARow() {
+        TForm1 form;
+        QStringList rows;
+        for (const TForm1::OptionSwitch& row : TForm1::OptionSwitches()) {
+            QCOMPARE((form.*row.Box)->objectName(), QString::fromLatin1(row.Name));
+            rows << QString::fromLatin1(row.Name);
+        }
+        const auto boxes = form.ts_Quelvaris->findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), rows.size());
+        for (const QCheckBox* box : boxes)
+            QVERIFY2(rows.contains(box->objectName()), qPrintable(box->objectName()));
+    }
+
     void focusOrder() {
         TForm1 form;
         auto chain = [](QWidget* first, int n) {
@@ -186,23 +199,55 @@ private slots:
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
     }
 
-    void loadWithAllValues() {
+    void loadStates_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("tabs"); // empty: the page control is hidden
+        QTest::addColumn<bool>("setupButton");
+        QTest::addColumn<int>("boxes");
+        const QString stamped = QStringLiteral("Quelvaris-Config [040617.1518]");
+        const QString path = QStringLiteral("C:\\Games\\Quelvaris\\");
+        const QStringList all{"Allgemein", "Profile und Missionen", "Steuerung (nur Info)", "Planung"};
+        QTest::newRow("all values") << "" << stamped << path << all << false << 0;
+        QTest::newRow("no installation value") << "no-install"
+                                               << "Quelvaris-Config"
+                                               << "" << QStringList{} << true << 1;
+        QTest::newRow("no options file") << "no-options" << stamped << path << QStringList{} << false << 1;
+        QTest::newRow("no controls.ini")
+            << "no-controls" << stamped << path
+            << QStringList{"Allgemein", "Profile und Missionen", "Planung"} << false << 1;
+        QTest::newRow("no game folder") << "no-game" << stamped << path << QStringList{} << false << 2;
+    }
+    void loadStates() {
+        QFETCH(QString, change);
+        QFETCH(QString, caption);
+        QFETCH(QString, path);
+        QFETCH(QStringList, tabs);
+        QFETCH(bool, setupButton);
+        QFETCH(int, boxes);
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
+        if (change == "no-install") TestPrefix::write(p.root() + "/system.reg", HiveFile(true, "win64", ""));
+        if (change == "no-options") QVERIFY(QFile::remove(GameDir(p) + "/Quelvaris.ini"));
+        if (change == "no-controls") QVERIFY(QFile::remove(GameDir(p) + "/Resource/controls.ini"));
+        if (change == "no-game") QVERIFY(QDir(GameDir(p)).removeRecursively());
         auto form = OpenWindow();
         QVERIFY(form->Activated());
-        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config [040617.1518]"));
-        QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Games\\Quelvaris\\"));
-        QVERIFY(form->btCreateReg->isHidden());
+        QCOMPARE(form->windowTitle(), caption);
+        QCOMPARE(form->edDir->text(), path);
+        QCOMPARE(form->pc->isVisible(), !tabs.isEmpty());
+        if (!tabs.isEmpty()) QCOMPARE(TabTexts(form->pc), tabs);
         QCOMPARE(form->pc->currentWidget(), form->ts_Quelvaris);
-        QCOMPARE(form->btOk->isEnabled(), form->pc->isVisible());
-        QCOMPARE(form->btQuelStd->isEnabled(), form->pc->isVisible());
+        QCOMPARE(!form->btCreateReg->isHidden(), setupButton);
+        QCOMPARE(form->btOk->isEnabled(), !tabs.isEmpty());
+        QCOMPARE(form->btQuelStd->isEnabled(), !tabs.isEmpty());
         QVERIFY(form->cb_GameSpeed->isHidden()); // no development environment here
         QVERIFY(form->edAnSpd->isHidden());
-        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QCOMPARE(MsgBoxSeam::TakeBoxes().size(), boxes);
     }
 
-    void loadWithoutInstallPath() {
+    void loadWithoutInstallPathReports() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
         TestPrefix::write(p.root() + "/system.reg", HiveFile(true, "win64", ""));
@@ -211,12 +256,6 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].Caption, QStringLiteral("Zugriff auf Registry [Install-Dir]"));
         QVERIFY(boxes[0].Text.endsWith(QStringLiteral("abgebrochen!")));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Quelvaris-Config"));
-        QCOMPARE(form->edDir->text(), QString());
-        QVERIFY(form->pc->isHidden());
-        QVERIFY(!form->btCreateReg->isHidden());
-        QVERIFY(!form->btOk->isEnabled());
-        QVERIFY(!form->btQuelStd->isEnabled());
     }
 
     void loadWithoutProfileName() {

@@ -1,10 +1,10 @@
 #pragma once
 // The real window on a real prefix, for tests.
+#include "app/globalstate.h"
 #include "demoprefix.h"
-#include "form1.h"
-#include "globalstate.h"
-#include "msgboxseam.h"
 #include "testprefix.h"
+#include "tools/msgboxseam.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QTest>

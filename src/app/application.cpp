@@ -1,9 +1,10 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "form1.h"
-#include "globalstate.h"
-#include "msgboxpresenter.h"
-#include "tools.h"
+#include "app/globalstate.h"
+#include "tools/tools.h"
+#include "ui/form1.h"
+#include "ui/msgboxpresenter.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,9 +27,7 @@ int RunApplication(int& argc, char** argv) {
     InitGlobalState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    QApplication::setFont(WindowFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelvaris-config.png")));
     InstallMsgBoxPresenter();
     std::unique_ptr<QSocketNotifier> terminate;

@@ -1,10 +1,10 @@
-#include "globalstate.h"
+#include "app/globalstate.h"
 
-#include "gamefiles.h"
-#include "profiles.h"
-#include "regbindings.h"
-#include "regsetup.h"
-#include "tools.h"
+#include "gamefiles/gamefiles.h"
+#include "profiles/profiles.h"
+#include "registry/regbindings.h"
+#include "registry/regsetup.h"
+#include "tools/tools.h"
 
 void InitGlobalState() {
     InitRegData();

@@ -1,10 +1,11 @@
-#include "gamefiles.h"
+#include "gamefiles/gamefiles.h"
 
-#include "exception.h"
-#include "findfile.h"
-#include "inifile.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "platform/exception.h"
+#include "platform/findfile.h"
+#include "platform/inifile.h"
+#include "registry/gamepaths.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -161,7 +162,7 @@ QStringList SplitCommaText(const QString& text) {
 
 bool ReadConfigIni() {
     ResolutionList.clear();
-    const QString path = AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("config.ini");
+    const QString path = ConfigIniPath();
     try {
         IniFile ini(path);
         LocDir = ini.ReadString(QStringLiteral("Main"), QStringLiteral("LocDir"),
@@ -169,10 +170,14 @@ bool ReadConfigIni() {
         ResolutionList = ini.ReadString(QStringLiteral("Main"), QStringLiteral("Resolutions"), QString());
         return true;
     } catch (const Exception&) {
-        MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht lesen:\rDatei: ") + path,
-               MsgInfo);
+        ReportUnreadableIni(path);
         return false;
     }
+}
+
+void ReportUnreadableIni(const QString& path) {
+    MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht lesen:\rDatei: ") + path,
+           MsgInfo);
 }
 
 void AddLanguageDir(QStringList& list, const QString& name, quint32 attr) {

@@ -58,6 +58,8 @@ extern QString ResolutionList;
 QStringList SplitCommaText(const QString& text);
 // Reads LocDir and ResolutionList from config.ini; false (after its message) on failure.
 bool ReadConfigIni();
+// The hint shown when an INI file of the game exists but cannot be read.
+void ReportUnreadableIni(const QString& path);
 // Keeps the name of an entry that is a language directory (attribute word exactly 0x10).
 void AddLanguageDir(QStringList& list, const QString& name, quint32 attr);
 

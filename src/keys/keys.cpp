@@ -1,7 +1,7 @@
-#include "keys.h"
+#include "keys/keys.h"
 
-#include "textlist.h"
-#include "tools.h"
+#include "platform/textlist.h"
+#include "tools/tools.h"
 
 QString ControlsIniPath;
 

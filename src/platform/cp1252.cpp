@@ -1,4 +1,4 @@
-#include "cp1252.h"
+#include "platform/cp1252.h"
 
 namespace {
 const char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,

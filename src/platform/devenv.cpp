@@ -1,4 +1,4 @@
-#include "devenv.h"
+#include "platform/devenv.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

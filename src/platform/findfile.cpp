@@ -1,6 +1,6 @@
-#include "findfile.h"
+#include "platform/findfile.h"
 
-#include "wineprefix.h"
+#include "platform/wineprefix.h"
 
 #include <QFile>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "hivetext.h"
+#include "platform/hivetext.h"
 
 #include <cstring>
 

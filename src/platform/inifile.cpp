@@ -1,10 +1,10 @@
-#include "inifile.h"
+#include "platform/inifile.h"
 
-#include "atomicfile.h"
-#include "cp1252.h"
-#include "exception.h"
-#include "textlist.h"
-#include "wineprefix.h"
+#include "platform/atomicfile.h"
+#include "platform/cp1252.h"
+#include "platform/exception.h"
+#include "platform/textlist.h"
+#include "platform/wineprefix.h"
 
 #include <QFile>
 #include <QFileInfo>

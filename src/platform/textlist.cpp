@@ -1,4 +1,4 @@
-#include "textlist.h"
+#include "platform/textlist.h"
 
 #include <QCollator>
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "winregistry.h"
+#include "platform/winregistry.h"
 
-#include "atomicfile.h"
-#include "exception.h"
-#include "wineprefix.h"
+#include "platform/atomicfile.h"
+#include "platform/exception.h"
+#include "platform/wineprefix.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,12 +159,8 @@ bool TRegistry::KeyExists(const QString& key) {
 }
 
 bool TRegistry::CreateKey(const QString& key) {
-    const QString path = Absolute(key);
-    try {
-        ModifyHive(path, std::nullopt);
-    } catch (const ERegistryException&) {
+    if (!ModifyHive(Absolute(key), std::nullopt))
         throw ERegistryException(QStringLiteral("Erzeugung von Schlüssel %1 misslungen").arg(key));
-    }
     return true;
 }
 
@@ -195,12 +191,8 @@ QString TRegistry::ReadString(const QString& name) {
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
-    try {
-        if (!m_current) throw ERegistryException(QString());
-        ModifyHive(*m_current, std::make_pair(name, value));
-    } catch (const ERegistryException&) {
+    if (!m_current || !ModifyHive(*m_current, std::make_pair(name, value)))
         throw ERegistryException(QStringLiteral("Konnte Daten für '%1' nicht setzen").arg(name));
-    }
     // Keep the open key's view current.
     for (HiveValue& v : m_values) {
         if (v.Name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -216,25 +208,23 @@ void TRegistry::CloseKey() {
     m_values.clear();
 }
 
-void TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
+bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
     const auto file = HiveFile();
-    // Failures carry no text here; the public operations give them their own messages.
     if (!file || key.isEmpty() || DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(*file))
-        throw ERegistryException(QString());
-    if (WineServerRunning()) throw ERegistryException(QString());
+        return false;
+    if (WineServerRunning()) return false;
 
     const bool exists = QFileInfo::exists(*file);
     const MappedFile mapped(*file);
-    if (exists && !mapped.IsOpen()) throw ERegistryException(QString());
+    if (exists && !mapped.IsOpen()) return false;
     HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(m_root == kHklm, PrefixArch()));
     // A hive we cannot read whole is never rewritten.
-    if (!hive.IsWellFormed()) throw ERegistryException(QString());
+    if (!hive.IsWellFormed()) return false;
     const QString hivePath = HivePath(key);
-    if (!value && hive.KeyExists(hivePath)) return;
+    if (!value && hive.KeyExists(hivePath)) return true;
 
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const HiveText::Edit edit = hive.PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
     const QByteArray& data = hive.Data();
-    if (!WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)}))
-        throw ERegistryException(QString());
+    return WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)});
 }

@@ -2,7 +2,7 @@
 // The Windows registry as the game sees it, kept in the Wine prefix's hive files and read
 // and written without Wine: HKEY_LOCAL_MACHINE is system.reg, HKEY_CURRENT_USER user.reg.
 // One object per operation; nothing stays open between operations.
-#include "hivetext.h"
+#include "platform/hivetext.h"
 
 #include <QString>
 #include <optional>
@@ -35,7 +35,9 @@ private:
     std::optional<QString> HiveFile() const;
     QString HivePath(const QString& key) const;
     bool HasFullAccess() const;
-    void ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value);
+    // Creates the key and sets the value, if any, in one replacement of the hive; false
+    // when the hive may not or cannot be written (the callers give the message).
+    bool ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value);
     const HiveValue* FindValue(const QString& name) const;
 
     quint32 m_access;

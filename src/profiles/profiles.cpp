@@ -1,10 +1,10 @@
-#include "profiles.h"
+#include "profiles/profiles.h"
 
-#include "findfile.h"
-#include "inifile.h"
-#include "regbindings.h"
-#include "textlist.h"
-#include "tools.h"
+#include "platform/findfile.h"
+#include "platform/inifile.h"
+#include "platform/textlist.h"
+#include "registry/gamepaths.h"
+#include "tools/tools.h"
 
 std::array<ProfileType, kProfileCount> Profiles;
 
@@ -36,6 +36,35 @@ void OrderMissionCatalogue(QStringList& items) {
     }
 }
 
+bool IsProfileFolder(const QString& name, quint32 attr) {
+    return attr == faDirectory && name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+qint32 ProfileNumber(const QString& stored) {
+    return qAbs(TextToInt(stored));
+}
+
+int ProfileSlot(int n) {
+    return qMin(n, kProfileCount - 1);
+}
+
+int ReadProfiles() {
+    ResetProfiles();
+    int found = 0;
+    for (const FindEntry& e : FindFiles(SavesFolder() + QStringLiteral("*.*"), faDirectory)) {
+        if (!IsProfileFolder(e.Name, e.Attr)) continue;
+        ProfileType& p = Profiles[ProfileSlot(found++)];
+        p.Directory = e.Name;
+        const QString data = ProfileDataPath(e.Name);
+        QString number;
+        GetFromIni(data, QStringLiteral("General"), QStringLiteral("name"), QStringLiteral("Name?"), p.Name);
+        GetFromIni(data, QStringLiteral("General"), QStringLiteral("lastMissionNumber"), QStringLiteral("0"),
+                   number);
+        p.LoadedNumber = p.CurrentNumber = ProfileNumber(number);
+    }
+    return qMin(found, kProfileCount);
+}
+
 bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
                 const QString& defaultValue, QString& value) {
     value.clear();
@@ -50,13 +79,12 @@ bool GetFromIni(const QString& fileName, const QString& section, const QString& 
 }
 
 void SaveProfiles() {
-    const QString base = AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Saves\\");
     for (const ProfileType& p : Profiles) {
         // An entry without a name (a folder without data file, or "name=" left empty) is passed
         // over; the profiles after it are still saved.
         if (TrimText(p.Name).isEmpty()) continue;
         if (p.LoadedNumber == p.CurrentNumber) continue;
-        IniFile ini(base + p.Directory + QStringLiteral("\\data"));
+        IniFile ini(ProfileDataPath(p.Directory));
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("lastMissionNumber"), p.CurrentNumber);
     }
 }

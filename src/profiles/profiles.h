@@ -26,6 +26,18 @@ constexpr int kProfileCount = 51;
 extern std::array<ProfileType, kProfileCount> Profiles;
 void ResetProfiles();
 
+// A folder below the saves folder that holds a profile: a plain folder (attribute word
+// exactly 0x10), not "." or "..".
+bool IsProfileFolder(const QString& name, quint32 attr);
+// The progress a stored lastMissionNumber gives: its number without sign.
+qint32 ProfileNumber(const QString& stored);
+// The table slot of the n-th profile folder (from 0): the folders past the table's end
+// each overwrite its last entry.
+int ProfileSlot(int n);
+// Fills Profiles from the profile folders in the directory search's order, each from its
+// data file; returns how many entries are used.
+int ReadProfiles();
+
 // Reads one value from an INI file that exists; reports a missing file in a box.
 bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
                 const QString& defaultValue, QString& value);

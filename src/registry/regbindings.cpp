@@ -1,7 +1,7 @@
-#include "regbindings.h"
+#include "registry/regbindings.h"
 
-#include "tools.h"
-#include "winregistry.h"
+#include "platform/winregistry.h"
+#include "tools/tools.h"
 
 RegDataType RegData;
 

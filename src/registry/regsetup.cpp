@@ -1,8 +1,8 @@
-#include "regsetup.h"
+#include "registry/regsetup.h"
 
-#include "regbindings.h"
-#include "tools.h"
-#include "winregistry.h"
+#include "platform/winregistry.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "tools.h"
+#include "tools/tools.h"
 
-#include "msgboxseam.h"
+#include "tools/msgboxseam.h"
 
 #include <QDate>
 #include <QLocale>
@@ -189,13 +189,9 @@ QString FloatToText(int precision, int digits, double value, const QLocale& loca
 }
 
 qint32 TextToInt(const QString& input) {
-    const QString& text = input;
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    qsizetype i = b;
+    const QString text = TrimText(input);
+    const qsizetype e = text.size();
+    qsizetype i = 0;
     bool negative = false;
     if (i < e && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     bool hex = false;

@@ -1,8 +1,8 @@
-#include "form1.h"
+#include "ui/form1.h"
 
-#include "exception.h"
-#include "pictures.h"
-#include "tools.h"
+#include "platform/exception.h"
+#include "tools/tools.h"
+#include "ui/pictures.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -40,12 +40,12 @@ void ReadOnlyField(QLineEdit* e) {
     e->setPalette(pal);
 }
 
-TCheckBox* MakeCheck(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text,
+TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QString& text,
                      const QString& tip) {
-    TCheckBox* c = Make<TCheckBox>(parent, name, x, y, w, h);
+    TCheckBox* c = Make<TCheckBox>(parent, name, place.x(), place.y(), place.width(), place.height());
     c->setText(text);
     c->setToolTip(Tip(tip));
-    c->resize(qMax(w, c->sizeHint().width()), h); // never cut the text off
+    c->resize(qMax(place.width(), c->sizeHint().width()), place.height()); // never cut the text off
     return c;
 }
 
@@ -84,9 +84,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(540, 408);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(8);
-    setFont(font);
+    setFont(WindowFont());
     BuildControls();
     BindEvents();
     FormCreate();
@@ -148,33 +146,11 @@ void TForm1::BuildControls() {
     cb_Resolution->setEditable(true);
     cb_Resolution->setInsertPolicy(QComboBox::NoInsert);
     cb_Resolution->setMaxVisibleItems(10);
-    cb_MainMenu = MakeCheck(q, "cb_MainMenu", 16, 48, 81, 17, QStringLiteral("Hauptmenü"),
-                            QStringLiteral("(Standard = Aktiviert)"));
-    cb_StartSplash =
-        MakeCheck(q, "cb_StartSplash", 16, 80, 97, 17, QStringLiteral("Intro anzeigen"),
-                  QStringLiteral("Wenn aktiviert, werden die Einleitungs-Videos angezeigt\r(Standard = "
-                                 "Aktiviert)"));
-    cb_MissionEdit =
-        MakeCheck(q, "cb_MissionEdit", 16, 112, 97, 17, QStringLiteral("Missions-Editor"),
-                  QStringLiteral("Öffnet Quelvaris mit dem Dialog \"Datei öffnen\" und lädt eine Mission "
-                                 "\rzum bearbeiten...\rVORSICHT MIT DIESER OPTION!!\r(Standard = "
-                                 "deaktiviert)"));
+    for (const OptionSwitch& row : OptionSwitches())
+        this->*row.Box =
+            MakeCheck(q, row.Name, row.Place, QString::fromUtf8(row.Text), QString::fromUtf8(row.Tip));
     sbMissionEditHelp = Make<TSpeedButton>(q, "sbMissionEditHelp", 117, 110, 23, 22);
     sbMissionEditHelp->setIcon(HelpIcon());
-    cb_CameraRestriction =
-        MakeCheck(q, "cb_CameraRestriction", 16, 144, 137, 17, QStringLiteral("Zoom-Einschränkung"),
-                  QStringLiteral("(Standard = Aktiviert)"));
-    cb_ControlFpEnable =
-        MakeCheck(q, "cb_ControlFpEnable", 16, 176, 129, 17, QStringLiteral("ControlFp einschalten"),
-                  QStringLiteral("(Standard = deaktiviert)"));
-    cb_SightMapEnable =
-        MakeCheck(q, "cb_SightMapEnable", 16, 208, 129, 17, QStringLiteral("SightMap einschalten"),
-                  QStringLiteral("(Standard = deaktiviert)"));
-    cb_FullScreen = MakeCheck(q, "cb_FullScreen", 16, 240, 73, 17, QStringLiteral("FullScreen"),
-                              QStringLiteral("(Standard = Aktiviert)"));
-    cb_EnableReplay =
-        MakeCheck(q, "cb_EnableReplay", 16, 272, 145, 17, QStringLiteral("Wiederholung einschalten"),
-                  QStringLiteral("Menüpunkt \"Wiederholung\"\r(Standard = Aktiviert)"));
     Label3 = MakeLabel(q, "Label3", 224, 64, 62, 13, QStringLiteral("GameSpeed:"));
     cb_GameSpeed = Make<QLineEdit>(q, "cb_GameSpeed", 224, 80, 57, 21);
     ReadOnlyField(cb_GameSpeed);
@@ -266,18 +242,12 @@ void TForm1::BuildControls() {
     QWidget::setTabOrder(btReload, btOk);
     QWidget::setTabOrder(btOk, btCancel);
     QWidget::setTabOrder(btCancel, btCreateReg);
-    const QList<QWidget*> general{cbLang,
-                                  cb_MainMenu,
-                                  cb_StartSplash,
-                                  cb_MissionEdit,
-                                  cb_CameraRestriction,
-                                  cb_ControlFpEnable,
-                                  cb_SightMapEnable,
-                                  cb_FullScreen,
-                                  cb_Resolution,
-                                  tb_GameSpeed,
-                                  bt_MenuAnimationSpeedFactor,
-                                  cb_EnableReplay};
+    QList<QWidget*> general{cbLang};
+    for (const OptionSwitch& row : OptionSwitches())
+        if (!row.FocusLast) general << this->*row.Box;
+    general << cb_Resolution << tb_GameSpeed << bt_MenuAnimationSpeedFactor;
+    for (const OptionSwitch& row : OptionSwitches())
+        if (row.FocusLast) general << this->*row.Box;
     for (qsizetype i = 0; i + 1 < general.size(); ++i)
         QWidget::setTabOrder(general[i], general[i + 1]);
     QWidget::setTabOrder(lb_Profil, cb_LastMission);
@@ -338,8 +308,6 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::FormCreate() {
-    KeyNameList = new QStringList;
-    SectionList = new QStringList;
     pc->setTabVisible(pc->indexOf(ts_MissionEditHelp), false);
 }
 
@@ -348,10 +316,8 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormDestroy() {
-    delete KeyNameList;
-    KeyNameList = nullptr;
-    delete SectionList;
-    SectionList = nullptr;
+    KeyNameList.clear();
+    SectionList.clear();
 }
 
 void TForm1::sbInfoClick() {

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's one window.
-#include "folderdialog.h"
-#include "widgets.h"
+#include "ui/folderdialog.h"
+#include "ui/widgets.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -94,8 +94,23 @@ public:
     QPlainTextEdit* m_Plan;
 
     // The key-binding viewer's lists; they live as long as the window.
-    QStringList* KeyNameList = nullptr;
-    QStringList* SectionList = nullptr;
+    QStringList KeyNameList;
+    QStringList SectionList;
+
+    // One switch of "Allgemein". The box's object name is its key in the options file (from
+    // the fourth character on: cb_MainMenu is MainMenu), so a row names no key of its own.
+    // Construction, load, save, "Standard" and the focus order all walk this table.
+    struct OptionSwitch {
+        TCheckBox* TForm1::*Box;
+        const char* Name;
+        QRect Place;
+        const char* Text;
+        const char* Tip;
+        const char* Section; // saved section by section, in table order within each
+        int Default;         // the loading default, and what "Standard" sets
+        bool FocusLast;      // reached after the sliders rather than with the other switches
+    };
+    static const QList<OptionSwitch>& OptionSwitches();
 
     // Program start and the commands.
     void FormCreate();

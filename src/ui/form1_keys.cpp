@@ -1,17 +1,18 @@
 // The key-binding viewer.
-#include "findfile.h"
-#include "form1.h"
-#include "inifile.h"
-#include "keys.h"
-#include "tools.h"
+#include "keys/keys.h"
+#include "platform/findfile.h"
+#include "platform/inifile.h"
+#include "registry/gamepaths.h"
+#include "tools/tools.h"
+#include "ui/form1.h"
 
 #include <QSignalBlocker>
 
 bool TForm1::GetKeys() {
-    KeyNameList->clear();
-    SectionList->clear();
+    KeyNameList.clear();
+    SectionList.clear();
     lbKeys->clear();
-    ControlsIniPath = AddTrailingChar(edDir->text(), u'\\') + QStringLiteral("Resource\\controls.ini");
+    ControlsIniPath = ControlsIniPathIn(edDir->text());
     if (!FileExists(ControlsIniPath)) {
         MsgBox(QStringLiteral("GetKeys"), QStringLiteral("Ini-Datei nicht vorhanden:\r") + ControlsIniPath,
                MsgError);
@@ -19,13 +20,13 @@ bool TForm1::GetKeys() {
     }
     {
         IniFile ini(ControlsIniPath);
-        ini.ReadSections(*SectionList);
-        *SectionList = BindingSections(*SectionList);
-        ini.ReadSectionValues(QStringLiteral("key"), *KeyNameList);
+        ini.ReadSections(SectionList);
+        SectionList = BindingSections(SectionList);
+        ini.ReadSectionValues(QStringLiteral("key"), KeyNameList);
     }
     const QSignalBlocker block(lb);
     lb->clear();
-    lb->addItems(*SectionList);
+    lb->addItems(SectionList);
     lb->setCurrentRow(-1);
     return true;
 }
@@ -45,7 +46,7 @@ void TForm1::ShowKeys() {
     QStringList declarations;
     const bool main = IsMainSection(section);
     if (main) ini.ReadSectionValues(QStringLiteral("declaration"), declarations);
-    lbKeys->addItems(BindingLines(lines, *KeyNameList, main, declarations));
+    lbKeys->addItems(BindingLines(lines, KeyNameList, main, declarations));
 }
 
 void TForm1::lbClick() {

@@ -1,10 +1,10 @@
 // Load sequence and the commands that act on everything at once.
-#include "form1.h"
+#include "ui/form1.h"
 
-#include "devenv.h"
-#include "profiles.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "platform/devenv.h"
+#include "profiles/profiles.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -64,14 +64,8 @@ void TForm1::btQuelStdClick() {
                    "\r(betrifft nur Register Allgemein)\rWeiter?"),
                MsgYesNo) != IdYes)
         return;
-    cb_MainMenu->setCheckState(Qt::Checked);
-    cb_StartSplash->setCheckState(Qt::Checked);
-    cb_MissionEdit->setCheckState(Qt::Unchecked);
-    cb_CameraRestriction->setCheckState(Qt::Checked);
-    cb_ControlFpEnable->setCheckState(Qt::Unchecked);
-    cb_SightMapEnable->setCheckState(Qt::Unchecked);
-    cb_FullScreen->setCheckState(Qt::Checked);
-    cb_EnableReplay->setCheckState(Qt::Checked);
+    for (const OptionSwitch& row : OptionSwitches())
+        (this->*row.Box)->setCheckState(row.Default == 1 ? Qt::Checked : Qt::Unchecked);
     tb_GameSpeed->setValue(1);
     bt_MenuAnimationSpeedFactor->setValue(1);
 }

@@ -1,19 +1,17 @@
 // The game options file, the speed settings and the language and resolution catalogue.
-#include "exception.h"
-#include "findfile.h"
-#include "form1.h"
-#include "gamefiles.h"
-#include "inifile.h"
-#include "regbindings.h"
-#include "textlist.h"
-#include "tools.h"
+#include "gamefiles/gamefiles.h"
+#include "platform/exception.h"
+#include "platform/findfile.h"
+#include "platform/inifile.h"
+#include "platform/textlist.h"
+#include "registry/gamepaths.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
+#include "ui/form1.h"
 
 #include <QSignalBlocker>
 
 namespace {
-QString OptionsPath() {
-    return AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Quelvaris.ini");
-}
 
 // Load and save both start by testing for the file and report a missing one alike.
 bool OptionsFileFound(const QString& path) {
@@ -24,6 +22,77 @@ bool OptionsFileFound(const QString& path) {
 const QString kGame = QStringLiteral("Game");
 const QString kGraphics = QStringLiteral("Graphics");
 } // namespace
+
+const QList<TForm1::OptionSwitch>& TForm1::OptionSwitches() {
+    static const QList<OptionSwitch> rows{
+        {&TForm1::cb_MainMenu,
+         "cb_MainMenu",
+         {16, 48, 81, 17},
+         "Hauptmenü",
+         "(Standard = Aktiviert)",
+         "Game",
+         1,
+         false},
+        {&TForm1::cb_StartSplash,
+         "cb_StartSplash",
+         {16, 80, 97, 17},
+         "Intro anzeigen",
+         "Wenn aktiviert, werden die Einleitungs-Videos angezeigt\r(Standard = Aktiviert)",
+         "Game",
+         1,
+         false},
+        {&TForm1::cb_MissionEdit,
+         "cb_MissionEdit",
+         {16, 112, 97, 17},
+         "Missions-Editor",
+         "Öffnet Quelvaris mit dem Dialog \"Datei öffnen\" und lädt eine Mission \rzum bearbeiten...\r"
+         "VORSICHT MIT DIESER OPTION!!\r(Standard = deaktiviert)",
+         "Game",
+         0,
+         false},
+        {&TForm1::cb_CameraRestriction,
+         "cb_CameraRestriction",
+         {16, 144, 137, 17},
+         "Zoom-Einschränkung",
+         "(Standard = Aktiviert)",
+         "Game",
+         1,
+         false},
+        {&TForm1::cb_ControlFpEnable,
+         "cb_ControlFpEnable",
+         {16, 176, 129, 17},
+         "ControlFp einschalten",
+         "(Standard = deaktiviert)",
+         "Game",
+         0,
+         false},
+        {&TForm1::cb_SightMapEnable,
+         "cb_SightMapEnable",
+         {16, 208, 129, 17},
+         "SightMap einschalten",
+         "(Standard = deaktiviert)",
+         "Game",
+         0,
+         false},
+        {&TForm1::cb_FullScreen,
+         "cb_FullScreen",
+         {16, 240, 73, 17},
+         "FullScreen",
+         "(Standard = Aktiviert)",
+         "Graphics",
+         1,
+         false},
+        {&TForm1::cb_EnableReplay,
+         "cb_EnableReplay",
+         {16, 272, 145, 17},
+         "Wiederholung einschalten",
+         "Menüpunkt \"Wiederholung\"\r(Standard = Aktiviert)",
+         "Game",
+         1,
+         true},
+    };
+    return rows;
+}
 
 void TForm1::LoadCheckBox(IniFile& ini, TCheckBox* box, int defaultValue, const QString& section) {
     const QString key = CheckBoxKey(box->objectName());
@@ -37,18 +106,12 @@ void TForm1::SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section) 
 }
 
 bool TForm1::LoadGameOptions() {
-    const QString path = OptionsPath();
+    const QString path = OptionsFilePath();
     if (!OptionsFileFound(path)) return false;
     try {
         IniFile ini(path);
-        LoadCheckBox(ini, cb_MainMenu, 1, kGame);
-        LoadCheckBox(ini, cb_StartSplash, 1, kGame);
-        LoadCheckBox(ini, cb_MissionEdit, 0, kGame);
-        LoadCheckBox(ini, cb_CameraRestriction, 1, kGame);
-        LoadCheckBox(ini, cb_ControlFpEnable, 0, kGame);
-        LoadCheckBox(ini, cb_SightMapEnable, 0, kGame);
-        LoadCheckBox(ini, cb_FullScreen, 1, kGraphics);
-        LoadCheckBox(ini, cb_EnableReplay, 1, kGame);
+        for (const OptionSwitch& row : OptionSwitches())
+            LoadCheckBox(ini, this->*row.Box, row.Default, QString::fromLatin1(row.Section));
 
         cb_GameSpeed->setText(
             TrimText(ini.ReadString(kGame, QStringLiteral("GameSpeed"), QStringLiteral("1."))));
@@ -71,23 +134,21 @@ bool TForm1::LoadGameOptions() {
         }
         cb_Resolution->setCurrentIndex(found);
     } catch (const Exception&) {
-        MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht lesen:\rDatei: ") + path,
-               MsgInfo);
+        ReportUnreadableIni(path);
         return false;
     }
     return true;
 }
 
 bool TForm1::SaveGameOptions() {
-    const QString path = OptionsPath();
+    const QString path = OptionsFilePath();
     if (!OptionsFileFound(path)) return false;
     bool ok = true;
     try {
         IniFile ini(path);
-        for (TCheckBox* box : {cb_MainMenu, cb_StartSplash, cb_MissionEdit, cb_CameraRestriction,
-                               cb_ControlFpEnable, cb_SightMapEnable, cb_EnableReplay})
-            SaveCheckBox(ini, box, kGame);
-        SaveCheckBox(ini, cb_FullScreen, kGraphics);
+        for (const QString& section : {kGame, kGraphics})
+            for (const OptionSwitch& row : OptionSwitches())
+                if (section == QLatin1String(row.Section)) SaveCheckBox(ini, this->*row.Box, section);
         ini.WriteString(kGame, QStringLiteral("GameSpeed"), cb_GameSpeed->text());
         ini.WriteString(kGraphics, QStringLiteral("MenuAnimationSpeedFactor"), edAnSpd->text());
         if (ini.ReadString(kGraphics, QStringLiteral("ScreenSizeX"), QString()) != Resolution.X)
@@ -146,8 +207,7 @@ bool TForm1::FillCatalogueLists() {
         cb_Resolution->clear();
         cb_Resolution->addItems(SplitCommaText(ResolutionList));
     }
-    const QString pattern =
-        AddTrailingChar(AddTrailingChar(InstallDir(), u'\\') + LocDir, u'\\') + QStringLiteral("*.*");
+    const QString pattern = LanguageDirsPattern(LocDir);
     const QSignalBlocker block(cbLang);
     cbLang->clear();
     QStringList names;

@@ -1,9 +1,10 @@
 // The mission catalogue and the players' profiles.
-#include "findfile.h"
-#include "form1.h"
-#include "profiles.h"
-#include "regbindings.h"
-#include "tools.h"
+#include "platform/findfile.h"
+#include "profiles/profiles.h"
+#include "registry/gamepaths.h"
+#include "registry/regbindings.h"
+#include "tools/tools.h"
+#include "ui/form1.h"
 
 #include <QSignalBlocker>
 
@@ -14,9 +15,7 @@ void TForm1::FillMissionList() {
     }
     ShowProfileProgress();
     QStringList items;
-    const QString pattern =
-        AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Missions\\*.spg");
-    for (const FindEntry& e : FindFiles(pattern, faReadOnly | faHidden | faSysFile | faArchive))
+    for (const FindEntry& e : FindFiles(MissionFilesPattern(), faReadOnly | faHidden | faSysFile | faArchive))
         items << MissionDisplayName(e.Name);
     OrderMissionCatalogue(items);
     const QSignalBlocker block(cb_LastMission);
@@ -45,25 +44,10 @@ void TForm1::LoadProfiles() {
         const QSignalBlocker block(cb_LastMission);
         cb_LastMission->setCurrentIndex(-1);
     }
-    ResetProfiles();
     ShowProfileProgress();
-    int last = -1;
-    const QString base = AddTrailingChar(InstallDir(), u'\\') + QStringLiteral("Resource\\Saves\\");
-    for (const FindEntry& e : FindFiles(base + QStringLiteral("*.*"), faDirectory)) {
-        if (e.Attr != faDirectory || e.Name == QStringLiteral(".") || e.Name == QStringLiteral(".."))
-            continue;
-        if (last < kProfileCount - 1) ++last;
-        ProfileType& p = Profiles[last];
-        p.Directory = e.Name;
-        const QString data = base + e.Name + QStringLiteral("\\data");
-        QString number;
-        GetFromIni(data, QStringLiteral("General"), QStringLiteral("name"), QStringLiteral("Name?"), p.Name);
-        GetFromIni(data, QStringLiteral("General"), QStringLiteral("lastMissionNumber"), QStringLiteral("0"),
-                   number);
-        p.LoadedNumber = p.CurrentNumber = qAbs(TextToInt(number));
-    }
+    const int count = ReadProfiles();
     QStringList names;
-    for (int i = 0; i <= last; ++i)
+    for (int i = 0; i < count; ++i)
         names << Profiles[i].Name;
     {
         const QSignalBlocker block(lb_Profil);

@@ -1,6 +1,6 @@
-#include "msgboxpresenter.h"
+#include "ui/msgboxpresenter.h"
 
-#include "tools.h"
+#include "tools/tools.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,12 @@
-#include "widgets.h"
+#include "ui/widgets.h"
 
 #include <QMouseEvent>
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    return font;
+}
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);

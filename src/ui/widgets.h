@@ -1,8 +1,12 @@
 #pragma once
 // Controls that behave as the editor's window needs them.
 #include <QCheckBox>
+#include <QFont>
 #include <QListWidget>
 #include <QToolButton>
+
+// The window's font, 8 pt, for the application and the window alike.
+QFont WindowFont();
 
 // A check box whose third, grayed state only the program sets: a user's click checks an
 // unchecked or grayed box and unchecks a checked one.
