@@ -65,7 +65,7 @@ private slots:
         QTest::newRow("garbage user.reg")
             << "garbage:user.reg" << QStringList{"Zugriff auf Registry [Sprache]"} << false;
         QTest::newRow("nul bytes") << "nul" << QStringList{} << true;
-        QTest::newRow("100 MB options file") << "huge" << QStringList{} << true;
+        QTest::newRow("64 MB options file") << "huge" << QStringList{} << true;
         QTest::newRow("FIFO as options file") << "fifo" << QStringList{} << true;
         QTest::newRow("options file is a folder") << "folder" << QStringList{"Fehler"} << false;
         QTest::newRow("installation folder is a link loop")
@@ -89,13 +89,9 @@ private slots:
                                                             "[Graphics]\r\nScreenSizeX=8\0"
                                                             "00\r\n"));
         } else if (breaker == QStringLiteral("huge")) {
-            QByteArray big = "[Game]\r\n";
-            const QByteArray filler = "; " + QByteArray(98, '#') + "\r\n";
-            big.reserve(101 * 1024 * 1024);
-            while (big.size() < 100 * 1024 * 1024)
-                big += filler;
-            big += "MainMenu=0\r\n[Graphics]\r\nScreenSizeX=800\r\nScreenSizeY=600\r\n";
-            TestPrefix::write(game + "Quelvaris.ini", big);
+            // Sparse: it costs no disk; far beyond what the game writes.
+            TestPrefix::write(game + "Quelvaris.ini", "[Game]\r\nMainMenu=0\r\n");
+            QVERIFY(::truncate(QFile::encodeName(game + "Quelvaris.ini").constData(), 64LL << 20) == 0);
         } else if (breaker == QStringLiteral("fifo")) {
             QFile::remove(game + "Quelvaris.ini");
             QVERIFY(::mkfifo(QFile::encodeName(game + "Quelvaris.ini").constData(), 0644) == 0);
@@ -148,8 +144,15 @@ private slots:
             QCOMPARE(form->tb_GameSpeed->value(), 1);
         }
         if (breaker == QStringLiteral("huge")) {
-            QCOMPARE(form->cb_MainMenu->checkState(), Qt::Unchecked);
-            QCOMPARE(form->cb_Resolution->currentText(), QStringLiteral("800x600"));
+            // Too large to be the game's: not read, so the defaults show; a save is refused.
+            QCOMPARE(form->cb_MainMenu->checkState(), Qt::Checked);
+            QTest::mouseClick(form->btOk, Qt::LeftButton);
+            QStringList saved;
+            for (const ShownBox& b : MsgBoxSeam::TakeBoxes())
+                saved << b.Caption + u':' + b.Text.section(u'\r', 0, 0);
+            QCOMPARE(saved, (QStringList{"Hinweis:Konnte Ini-Datei nicht schreiben:",
+                                         "Speichern:Speichern war nicht erfolgreich..."}));
+            QCOMPARE(QFileInfo(game + "Quelvaris.ini").size(), 64LL << 20);
         }
     }
 };

@@ -73,6 +73,16 @@ private slots:
             row("1,5", 1);
             row("1.2.3", 1, true);
             row("abc", 1, true);
+            // Only the plain form is a number: these would slip through as 0.5 or 2.
+            row("nan", 1, true);
+            row("-nan", 1, true);
+            row("inf", 1, true);
+            row("-inf", 1, true);
+            row("1e999", 1, true);
+            row("1\xa0"
+                "000",
+                1, true); // a non-breaking space as group separator
+            row("2e0", 2);
         }
     }
     void gameSpeed() {

@@ -1,3 +1,4 @@
+#include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "testprefix.h"
@@ -126,17 +127,26 @@ private slots:
         QCOMPARE(IniFile(QStringLiteral("relative.ini")).ReadString("A", "k", "d"), QStringLiteral("d"));
     }
 
-    void bigFile() {
+    void sizeLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << kMaxIniFileSize << true;
+        QTest::newRow("one byte over") << kMaxIniFileSize + 1 << false;
+        QTest::newRow("2 GB") << (qint64(2) << 30) << false;
+    }
+    void sizeLimit() {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
         TestPrefix p;
-        QByteArray data = "[Game]\r\n";
-        const QByteArray filler = "Filler=0123456789012345678901234567890123456789\r\n";
-        while (data.size() < 100 * 1024 * 1024)
-            data += filler;
-        data += "[Graphics]\r\nScreenSizeX=1024\r\n";
-        TestPrefix::write(hostFile(p), data);
-        IniFile ini(kWin);
-        QCOMPARE(ini.ReadString("Graphics", "ScreenSizeX", ""), QStringLiteral("1024"));
-        QCOMPARE(ini.ReadString("Game", "Filler", "").size(), 40);
+        // Sparse: the key comes first, the rest of the file is NUL bytes.
+        TestPrefix::write(hostFile(p), "[Graphics]\r\nScreenSizeX=1024\r\n");
+        QVERIFY(::truncate(QFile::encodeName(hostFile(p)).constData(), size) == 0);
+        QCOMPARE(IniFile(kWin).ReadString("Graphics", "ScreenSizeX", "d"),
+                 read ? QStringLiteral("1024") : "d");
+        if (read) return;
+        QVERIFY_THROWS_EXCEPTION(EIniFileException,
+                                 IniFile(kWin).WriteString("Graphics", "ScreenSizeX", "800"));
+        QCOMPARE(QFileInfo(hostFile(p)).size(), size);
     }
 
     void writeGolden_data() {
@@ -259,14 +269,24 @@ private slots:
         QCOMPARE(left, QStringList{QStringLiteral("real.ini")}); // no temporary left behind
     }
 
+    void staleTemporaryRemoved_data() {
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("unnamed temporary file") << true;
+        QTest::newRow("named temporary file (vfat, FUSE)") << false;
+    }
     void staleTemporaryRemoved() {
+        QFETCH(bool, unnamed);
         TestPrefix p;
         TestPrefix::write(hostFile(p), "[A]\nk=1\n");
         const QString dir = p.host(QStringLiteral("Games/Quelvaris/"));
-        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999", "half"); // its process is gone
+        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999", "half");        // its process is gone
+        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999.Ab12Cd", "half"); // the same, named way
         TestPrefix::write(dir + ".Quelvaris.ini.qv" + QString::number(::getppid()), "busy"); // still running
         TestPrefix::write(dir + ".other.qv99999999", "not ours");
+        AllowUnnamedTemporaries(unnamed);
         IniFile(kWin).WriteString("A", "k", "2");
+        AllowUnnamedTemporaries(true);
+        QCOMPARE(TestPrefix::read(hostFile(p)), QByteArray("[A]\nk=2\n"));
         QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         QCOMPARE(left, (QStringList{".Quelvaris.ini.qv" + QString::number(::getppid()), ".other.qv99999999",

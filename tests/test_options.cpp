@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 const QString kOptionsWin = QStringLiteral("C:\\Games\\Quelvaris\\Quelvaris.ini");
@@ -211,6 +213,41 @@ private slots:
         QTest::mouseClick(form->btOk, Qt::LeftButton);
         QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
         QVERIFY(TestPrefix::read(p.root() + "/user.reg").contains("\"Locale\"=\"French\""));
+    }
+
+    void oneReplacementPerFileAndSave() {
+        // A save that changes many values still replaces each file once, so a kill at any
+        // moment leaves each file wholly old or wholly new.
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        form->show();
+        for (const TForm1::OptionSwitch& row : TForm1::OptionSwitches())
+            (form.get()->*row.Box)->setCheckState(row.Default ? Qt::Unchecked : Qt::Checked);
+        form->tb_GameSpeed->setValue(2);
+        form->bt_MenuAnimationSpeedFactor->setValue(5);
+        RegData.Locale.Value = QStringLiteral("French");
+        RegData.ProfileName.Value = QStringLiteral("Neu");
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // Both halves of a rename, so that the kernel does not fold equal events together.
+        ::inotify_add_watch(watch, QFile::encodeName(p.root()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+        ::inotify_add_watch(watch, QFile::encodeName(GameDir(p)).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QStringList replaced;
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = ::read(watch, buf, sizeof buf)) > 0)
+            for (char* at = buf; at < buf + n;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                if (reinterpret_cast<inotify_event*>(at)->mask & IN_MOVED_TO)
+                    replaced << QString::fromLocal8Bit(reinterpret_cast<inotify_event*>(at)->name);
+        ::close(watch);
+        replaced.sort();
+        QCOMPARE(replaced, (QStringList{"Quelvaris.ini", "user.reg"}));
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        QVERIFY(user.contains("\"Locale\"=\"French\"") && user.contains("\"ProfileName\"=\"Neu\""));
+        QVERIFY(TestPrefix::read(Options(p)).contains("MenuAnimationSpeedFactor=0.2"));
     }
 
     void catalogueEdgeCases() {

@@ -1,6 +1,7 @@
 #include "hivefixture.h"
 #include "platform/findfile.h"
 #include "profiles/profiles.h"
+#include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 #include "windowfixture.h"
@@ -207,6 +208,10 @@ private slots:
         QTest::newRow("digits then text") << "3a" << 3;
         QTest::newRow("text") << "abc" << 0;
         QTest::newRow("empty") << "" << 0;
+        // Its absolute value has no 32-bit form: it stays the largest number, no overflow.
+        QTest::newRow("lowest") << "-2147483648" << 2147483647;
+        QTest::newRow("lowest as hex") << "$80000000" << 2147483647;
+        QTest::newRow("highest") << "2147483647" << 2147483647;
     }
     void profileRules() {
         QFETCH(QString, stored);
@@ -221,6 +226,7 @@ private slots:
         QVERIFY(!IsProfileFolder(".versteckt", faDirectory | faHidden));
         QVERIFY(!IsProfileFolder("nur-lesen", faDirectory | faReadOnly));
         QVERIFY(!IsProfileFolder("datei", faArchive));
+        QVERIFY(!IsProfileFolder("a\\..\\..\\x", faDirectory));
         QCOMPARE(ProfileSlot(0), 0);
         QCOMPARE(ProfileSlot(50), 50);
         QCOMPARE(ProfileSlot(51), 50);
@@ -301,6 +307,57 @@ private slots:
         QVERIFY(TestPrefix::read(Saves(p) + "Profil3/data").contains("lastMissionNumber=6\r\n"));
         QCOMPARE(TestPrefix::read(Saves(p) + "Profil1/data"), anna);
         QVERIFY(!QFileInfo::exists(Saves(p) + "Gone"));
+    }
+
+    void lowestNumberShowsLastMission() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        QDir(Saves(p)).removeRecursively();
+        MakeProfile(p, "P", "[General]\r\nname=Tief\r\nlastMissionNumber=-2147483648\r\n");
+        auto form = OpenWindow();
+        SelectProfile(form.get(), 0);
+        QCOMPARE(form->cb_LastMission->currentIndex(), form->cb_LastMission->count() - 1);
+        const QByteArray before = TestPrefix::read(Saves(p) + "P/data");
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        QCOMPARE(TestPrefix::read(Saves(p) + "P/data"), before);
+    }
+
+    void namelessProfileCannotBeChanged() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        QDir(Saves(p)).removeRecursively();
+        MakeProfile(p, "A", "[General]\r\nname=\r\nlastMissionNumber=4\r\n");
+        MakeProfile(p, "B", Data("Kai", 2));
+        auto form = OpenWindow();
+        const int nameless = Profiles[0].Name.isEmpty() ? 0 : 1;
+        SelectProfile(form.get(), nameless);
+        QCOMPARE(form->cb_LastMission->currentIndex(), 3); // its number is shown
+        QVERIFY(!form->cb_LastMission->isEnabled());
+        QVERIFY(!form->sbAllMissions->isEnabled());
+        SelectProfile(form.get(), 1 - nameless);
+        QVERIFY(form->cb_LastMission->isEnabled());
+        QVERIFY(form->sbAllMissions->isEnabled());
+    }
+
+    void foldersThatAreNoWindowsNames() {
+        // A folder name with a backslash would lead the data path out of the saves folder.
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        QDir(Saves(p)).removeRecursively();
+        MakeProfile(p, "Kai", Data("Kai", 2));
+        MakeProfile(p, "a\\..\\..\\..\\..\\..\\Outside", QByteArray());
+        MakeProfile(p, "Frage?", Data("Frage", 1));
+        const QByteArray outside = Data("Fremd", 5);
+        TestPrefix::write(p.driveC() + "/Outside/data", outside);
+        auto form = OpenWindow();
+        QCOMPARE(Items(form->lb_Profil), QStringList{"Kai"});
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        ResetProfiles();
+        RegData.InstallPath.Value = QStringLiteral("C:\\Games\\Quelvaris");
+        Profiles[0] = {QStringLiteral("Fremd"), QStringLiteral("a\\..\\..\\..\\..\\..\\Outside"), 5, 9};
+        SaveProfiles();
+        QCOMPARE(TestPrefix::read(p.driveC() + "/Outside/data"), outside);
+        QCOMPARE(ProfileDataPath(Profiles[0].Directory), QString());
     }
 
     void numberZeroStaysUntilPicked() {

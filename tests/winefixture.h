@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
 
 class RealWinePrefix {
 public:
@@ -38,6 +40,44 @@ public:
         return Run(QStringLiteral("wine"), args);
     }
     void WaitForServer() const { Run(QStringLiteral("wineserver"), {QStringLiteral("-w")}); }
+
+    // A persistent wineserver for a prefix, started with its own TMPDIR as launchers and
+    // sandboxes do, until the object goes.
+    class Server {
+    public:
+        Server(const QString& prefix, const QString& tmpdir) {
+            m_env = QProcessEnvironment::systemEnvironment();
+            m_env.insert(QStringLiteral("WINEPREFIX"), prefix);
+            m_env.insert(QStringLiteral("TMPDIR"), tmpdir);
+            m_server.setProcessEnvironment(m_env);
+            m_server.start(QStringLiteral("wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
+            m_server.waitForStarted();
+            // Ready once its socket is in the prefix's server directory below TMPDIR.
+            struct stat st;
+            ::stat(QFile::encodeName(prefix).constData(), &st);
+            const QString dir =
+                QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+            for (int i = 0; i < 250 && !Ready(tmpdir, dir); ++i)
+                QThread::msleep(20);
+        }
+        ~Server() {
+            QProcess kill;
+            kill.setProcessEnvironment(m_env);
+            kill.start(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+            kill.waitForFinished(10000);
+            m_server.waitForFinished(10000);
+        }
+
+    private:
+        static bool Ready(const QString& tmpdir, const QString& serverDir) {
+            for (const QFileInfo& d : QDir(tmpdir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QFileInfo::exists(d.filePath() + u'/' + serverDir + QStringLiteral("/socket")))
+                    return true;
+            return false;
+        }
+        QProcessEnvironment m_env;
+        QProcess m_server;
+    };
 
 private:
     QTemporaryDir m_dir;

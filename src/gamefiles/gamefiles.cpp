@@ -8,7 +8,9 @@
 #include "tools/tools.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 float AniSpeedTable[7];
@@ -48,9 +50,14 @@ QString PrepareNumberText(const QString& stored) {
 }
 
 std::optional<double> ParsePreparedNumber(const QString& prepared) {
+    // Only the plain form: sign, digits, one decimal comma, exponent. No "nan" or "inf",
+    // no group separators, no other blanks.
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?([0-9]+,?[0-9]*|,[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!plain.match(prepared).hasMatch()) return std::nullopt;
     bool ok = false;
     const double v = GermanNumbers().toDouble(prepared, &ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

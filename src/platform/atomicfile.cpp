@@ -49,8 +49,11 @@ bool WriteAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-// A save killed between naming its new file and renaming it leaves ".NAME.qvPID" behind;
-// the next save of the same file removes those whose process is gone.
+bool g_unnamedAllowed = true;
+
+// A save killed between naming its new file and renaming it leaves ".NAME.qvPID" behind
+// (".NAME.qvPID.XXXXXX" where the file system has no unnamed files); the next save of the
+// same file removes those whose process is gone.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
@@ -58,9 +61,11 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
     while (dirent* e = ::readdir(d)) {
         const std::string entry = e->d_name;
         if (entry.compare(0, stem.size(), stem) != 0) continue;
-        const std::string digits = entry.substr(stem.size());
+        const std::string rest = entry.substr(stem.size());
+        const std::string digits = rest.substr(0, rest.find('.'));
+        const std::string suffix = rest.substr(digits.size());
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
-            digits.size() > 9)
+            digits.size() > 9 || !(suffix.empty() || suffix.size() == 7))
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
@@ -78,6 +83,10 @@ void SyncDirectory(const std::string& dir) {
 }
 
 } // namespace
+
+void AllowUnnamedTemporaries(bool allowed) {
+    g_unnamedAllowed = allowed;
+}
 
 bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
     return WriteFileAtomically(hostPath, {data});
@@ -110,10 +119,11 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     // behind; it gets a name only for the moment between linking it and renaming it.
     std::string temp;
     bool named = false;
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    int fd = g_unnamedAllowed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     if (fd < 0) {
-        temp = dir + "/." + name + ".XXXXXX";
-        fd = ::mkstemp(temp.data());
+        RemoveStaleTemporaries(dir, name);
+        temp = dir + "/." + name + ".qv" + std::to_string(::getpid()) + ".XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) return false;
         named = true;
     }
@@ -143,13 +153,13 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     return true;
 }
 
-bool ReadWholeFile(const QString& hostPath, QByteArray& data) {
+bool ReadWholeFile(const QString& hostPath, QByteArray& data, qint64 maxSize) {
     data.clear();
     // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
     const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxSize >= 0 && st.st_size > maxSize)) {
         ::close(fd);
         return false;
     }
@@ -165,6 +175,10 @@ bool ReadWholeFile(const QString& hostPath, QByteArray& data) {
         }
         if (n == 0) break;
         data.append(buf, n);
+        if (maxSize >= 0 && data.size() > maxSize) { // grew while being read
+            ok = false;
+            break;
+        }
     }
     ::close(fd);
     if (!ok) data.clear();

@@ -11,8 +11,13 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data);
 // The same with the content given in pieces, written one after the other.
 bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces);
 
-// Reads a whole file. Returns false when it does not exist or cannot be read.
-bool ReadWholeFile(const QString& hostPath, QByteArray& data);
+// Whether saves may start with an unnamed temporary file (O_TMPFILE); off, they take the
+// named way that file systems without such files (vfat, some FUSE mounts) always take.
+void AllowUnnamedTemporaries(bool allowed);
+
+// Reads a whole file. Returns false when it does not exist, cannot be read, or is larger
+// than maxSize bytes (then it is not read at all); a negative maxSize sets no limit.
+bool ReadWholeFile(const QString& hostPath, QByteArray& data, qint64 maxSize = -1);
 
 // True when the host file exists and its mode carries no write bit at all (the read-only
 // attribute as Wine shows it), or the current user may not write it.

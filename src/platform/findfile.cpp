@@ -28,6 +28,13 @@ quint32 HostFileAttributes(const QString& hostPath, const QString& name) {
     return attr;
 }
 
+bool IsWindowsFileName(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
+    for (const QChar c : name)
+        if (c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c)) return false;
+    return true;
+}
+
 bool MatchesWildcard(const QString& name, const QString& pattern) {
     if (pattern == QStringLiteral("*") || pattern == QStringLiteral("*.*")) return true;
     const QString n = name.toCaseFolded();
@@ -65,6 +72,7 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     const quint32 excluding = (faHidden | faSysFile | faVolumeID | faDirectory) & ~mask;
     while (dirent* e = ::readdir(d)) {
         const QString name = QFile::decodeName(e->d_name);
+        if (!IsWindowsFileName(name) && name != QStringLiteral(".") && name != QStringLiteral("..")) continue;
         if (!MatchesWildcard(name, wild)) continue;
         const quint32 attr = HostFileAttributes(*hostDir + u'/' + name, name);
         if (attr == 0) continue; // dangling link or link loop

@@ -21,12 +21,18 @@ struct FindEntry {
 // (missing, dangling link, link loop).
 quint32 HostFileAttributes(const QString& hostPath, const QString& name);
 
+// A name Windows allows for one file or folder: not empty, not "." or "..", none of
+// \ / : * ? " < > | and no control character. Linux allows them all; such an entry could
+// lead a path built from it out of its folder.
+bool IsWindowsFileName(const QString& name);
+
 // Case-insensitive match of a long file name against a pattern with * and ?.
 bool MatchesWildcard(const QString& name, const QString& pattern);
 
 // The entries that match a Windows wild-card pattern (dir\*.ext), with their attribute
 // words, in the directory's own order. An entry is skipped when it carries hidden, system,
-// volume label or directory and the mask lacks that bit; other bits never exclude.
+// volume label or directory and the mask lacks that bit; other bits never exclude. Entries
+// whose names are no Windows file names are passed over ("." and ".." are listed).
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);
 
 // True only for an existing file; a directory of that name gives false.

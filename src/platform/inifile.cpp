@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,14 +36,60 @@ QStringList CutNameList(const QStringList& names, qsizetype bufferSize) {
     return result;
 }
 
-IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+IniFile::IniFile(QString fileName, WriteMode mode) : m_fileName(std::move(fileName)), m_mode(mode) {}
 
 void IniFile::Load() {
     if (m_loaded) return;
     m_loaded = true;
     m_data.clear();
-    if (const auto host = WinToHostPath(m_fileName)) ReadWholeFile(*host, m_data);
+    if (const auto host = WinToHostPath(m_fileName)) ReadFromDisk(*host);
     Parse();
+}
+
+bool IniFile::ReadFromDisk(const QString& host) {
+    QByteArray raw;
+    const bool ok = ReadWholeFile(host, raw, kMaxIniFileSize);
+    m_encoding = IniEncoding::Ansi;
+    if (raw.startsWith("\xEF\xBB\xBF")) {
+        m_encoding = IniEncoding::Utf8;
+        m_data = raw.sliced(3);
+    } else if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
+        m_encoding = raw[0] == '\xFF' ? IniEncoding::Utf16LE : IniEncoding::Utf16BE;
+        QStringDecoder decode(m_encoding == IniEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                 : QStringConverter::Utf16BE);
+        m_data = QString(decode(QByteArrayView(raw).sliced(2))).toUtf8();
+    } else {
+        m_data = raw;
+    }
+    return ok;
+}
+
+QString IniFile::Decode(QByteArrayView bytes) const {
+    return m_encoding == IniEncoding::Ansi ? DecodeCp1252(bytes) : QString::fromUtf8(bytes);
+}
+
+QByteArray IniFile::Encode(QStringView text) const {
+    return m_encoding == IniEncoding::Ansi ? EncodeCp1252(text) : text.toUtf8();
+}
+
+void IniFile::Flush(const QString& host) {
+    bool ok;
+    switch (m_encoding) {
+    case IniEncoding::Ansi:
+        ok = WriteFileAtomically(host, m_data);
+        break;
+    case IniEncoding::Utf8:
+        ok = WriteFileAtomically(host, {QByteArrayView("\xEF\xBB\xBF"), m_data});
+        break;
+    default: {
+        QStringEncoder encode(m_encoding == IniEncoding::Utf16LE ? QStringConverter::Utf16LE
+                                                                 : QStringConverter::Utf16BE,
+                              QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encode(QString::fromUtf8(m_data));
+        ok = WriteFileAtomically(host, bytes);
+    }
+    }
+    if (!ok) RaiseWriteError();
 }
 
 void IniFile::Parse() {
@@ -67,7 +115,7 @@ void IniFile::Parse() {
         const qsizetype close = name.indexOf(']');
         if (close >= 0) name = name.first(close);
         if (!m_sections.isEmpty()) m_sections.last().last = i;
-        m_sections.append({DecodeCp1252(TrimBytes(name)), i, i + 1, m_lines.size()});
+        m_sections.append({Decode(TrimBytes(name)), i, i + 1, m_lines.size()});
     }
 }
 
@@ -85,7 +133,7 @@ bool IniFile::KeyOfLine(qsizetype line, QString& key, qsizetype& eq) const {
     if (content.isEmpty() || content[0] == ';') return false;
     const qsizetype e = raw.indexOf('=');
     if (e < 0) return false;
-    key = DecodeCp1252(TrimBytes(raw.first(e)));
+    key = Decode(TrimBytes(raw.first(e)));
     eq = l.start + e;
     return true;
 }
@@ -110,7 +158,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
     QByteArrayView value = TrimBytes(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.sliced(1, value.size() - 2);
-    return DecodeCp1252(value.first(qMin(value.size(), kMaxValue)));
+    return Decode(value.first(qMin(value.size(), kMaxValue)));
 }
 
 void IniFile::RaiseWriteError() const {
@@ -120,14 +168,16 @@ void IniFile::RaiseWriteError() const {
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     const auto host = WinToHostPath(m_fileName);
     if (!host) RaiseWriteError();
-    // Always against the file as it is now on disk.
-    m_loaded = true;
-    const bool exists = QFile::exists(*host) || QFileInfo(*host).isSymLink();
-    if (!ReadWholeFile(*host, m_data) && exists) RaiseWriteError();
-    Parse();
+    // Against the file as it is now on disk; gathered writes build on each other.
+    if (!m_dirty) {
+        m_loaded = true;
+        const bool exists = QFile::exists(*host) || QFileInfo(*host).isSymLink();
+        if (!ReadFromDisk(*host) && exists) RaiseWriteError();
+        Parse();
+    }
     if (IsWriteProtected(*host)) RaiseWriteError();
 
-    const QByteArray val = EncodeCp1252(value);
+    const QByteArray val = Encode(value);
     const QByteArray crlf("\r\n");
     QByteArray out;
     const Section* s = FindSection(section);
@@ -160,18 +210,22 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             const Line& prev = m_lines[at - 1];
             out = m_data.left(prev.next);
             if (prev.next == prev.end) out += crlf;
-            out += EncodeCp1252(TrimText(key)) + '=' + val + crlf;
+            out += Encode(TrimText(key)) + '=' + val + crlf;
             out += m_data.mid(prev.next);
         }
     } else {
         out = m_data;
         if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r')) out += crlf;
-        out += '[' + EncodeCp1252(TrimText(section)) + ']' + crlf;
-        out += EncodeCp1252(TrimText(key)) + '=' + val + crlf;
+        out += '[' + Encode(TrimText(section)) + ']' + crlf;
+        out += Encode(TrimText(key)) + '=' + val + crlf;
     }
-    if (!WriteFileAtomically(*host, out)) RaiseWriteError();
     m_data = out;
     Parse();
+    if (m_mode == OnUpdate) {
+        m_dirty = true;
+        return;
+    }
+    Flush(*host);
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -218,8 +272,14 @@ void IniFile::ReadSectionValues(const QString& section, QStringList& list) {
 }
 
 void IniFile::UpdateFile() {
-    // Every write was synced before its rename; sync once more for writes made by others.
     const auto host = WinToHostPath(m_fileName);
+    if (m_dirty) {
+        if (!host) RaiseWriteError();
+        Flush(*host);
+        m_dirty = false;
+        return;
+    }
+    // Every write was synced before its rename; sync once more for writes made by others.
     if (!host) return;
     const int fd = ::open(QFile::encodeName(*host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {

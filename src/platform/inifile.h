@@ -4,13 +4,24 @@
 #include <QStringList>
 #include <optional>
 
-// An INI file of the game with the semantics of the Windows private-profile functions.
-// The path is a Windows path of the game (or an absolute host path); bytes are Windows-1252.
-// Each operation reads the file as it is on disk when the object first needs it; writes
-// replace the file atomically and keep every byte they do not change.
+// The encodings a profile file may have, told apart as Wine tells them: by a byte-order
+// mark at its start (UTF-8, UTF-16 either way round), else Windows-1252.
+enum class IniEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// The largest INI file that is read; the game's own are a few KB. A larger one is treated
+// as unreadable (reads give their defaults, writes are refused) without being read.
+constexpr qint64 kMaxIniFileSize = 16 * 1024 * 1024;
+
+// An INI file of the game with the semantics of the private-profile functions as Wine has
+// them. The path is a Windows path of the game (or an absolute host path). Each operation
+// reads the file as it is on disk when the object first needs it; writes replace the file
+// atomically, keep its byte-order mark and encoding and every byte they do not change.
 class IniFile {
 public:
-    explicit IniFile(QString fileName);
+    // Immediate: every write replaces the file. OnUpdate: writes gather in memory and
+    // UpdateFile() replaces the file once with all of them.
+    enum WriteMode { Immediate, OnUpdate };
+    explicit IniFile(QString fileName, WriteMode mode = Immediate);
 
     const QString& FileName() const { return m_fileName; }
 
@@ -23,8 +34,10 @@ public:
     void ReadSection(const QString& section, QStringList& list);
     // name=value lines of a section, set as a string list's Values[] would be (not emptied first).
     void ReadSectionValues(const QString& section, QStringList& list);
-    // Makes sure every write has reached the disk.
+    // Makes sure every write has reached the disk; in OnUpdate mode it writes the file,
+    // raising the write error when that fails.
     void UpdateFile();
+    IniEncoding Encoding() const { return m_encoding; }
 
 private:
     struct Line {
@@ -40,6 +53,11 @@ private:
     };
 
     void Load();
+    // Reads the file from disk into the working bytes; false when it exists but cannot be read.
+    bool ReadFromDisk(const QString& host);
+    void Flush(const QString& host);
+    QString Decode(QByteArrayView bytes) const;
+    QByteArray Encode(QStringView text) const;
     void Parse();
     const Section* FindSection(const QString& section) const;
     // Index of the key's line in a section, or -1.
@@ -48,8 +66,11 @@ private:
     [[noreturn]] void RaiseWriteError() const;
 
     QString m_fileName;
+    WriteMode m_mode;
     bool m_loaded = false;
-    QByteArray m_data;
+    bool m_dirty = false;
+    IniEncoding m_encoding = IniEncoding::Ansi;
+    QByteArray m_data; // Windows-1252 for an ANSI file, else UTF-8 without the mark
     QList<Line> m_lines;
     QList<Section> m_sections;
 };

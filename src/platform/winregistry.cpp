@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,29 @@ bool LockHeld(const QString& lockFile) {
     const bool held = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     ::close(fd);
     return held;
+}
+
+// True when a process of ours has its working directory in a folder of this name.
+bool ProcessWorksIn(const QString& folderName) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    const QByteArray wanted = '/' + QFile::encodeName(folderName);
+    bool found = false;
+    while (dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        char link[PATH_MAX];
+        const std::string cwd = std::string("/proc/") + e->d_name + "/cwd";
+        const ssize_t n = ::readlink(cwd.c_str(), link, sizeof link);
+        if (n <= 0) continue;
+        QByteArray target(link, n);
+        if (target.endsWith(" (deleted)")) continue;
+        if (target.endsWith(wanted)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
 }
 
 } // namespace
@@ -83,7 +109,9 @@ bool WineServerRunning() {
         if (LockHeld(base + u'/' + server + QStringLiteral("/lock"))) return true;
         if (LockHeld(base + QStringLiteral("/lock")) && base.endsWith(server)) return true;
     }
-    return false;
+    // A server started with another TMPDIR (launchers and sandboxes set their own) sits in a
+    // folder we cannot name, but it works in its server directory: find it by that.
+    return ProcessWorksIn(server);
 }
 
 TRegistry::TRegistry(quint32 access) : m_access(access), m_root(kHkcu) {}
@@ -208,23 +236,74 @@ void TRegistry::CloseKey() {
     m_values.clear();
 }
 
+namespace {
+RegistryBatch* g_batch = nullptr;
+
+// The hive's bytes, when it may be rewritten now: writable, no server running for the
+// prefix, and well-formed (a hive we cannot read whole is never rewritten).
+std::optional<HiveText> WritableHive(const QString& file, bool machine, const MappedFile& mapped) {
+    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file)) return std::nullopt;
+    if (WineServerRunning()) return std::nullopt;
+    const bool exists = QFileInfo::exists(file);
+    if (exists && !mapped.IsOpen()) return std::nullopt;
+    HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
+    if (!hive.IsWellFormed()) return std::nullopt;
+    return hive;
+}
+} // namespace
+
+RegistryBatch::RegistryBatch() : m_outer(g_batch) {
+    g_batch = this;
+}
+
+RegistryBatch::~RegistryBatch() {
+    g_batch = m_outer;
+}
+
+bool RegistryBatch::Commit(QString* failedName) {
+    QList<Change> changes;
+    changes.swap(m_changes);
+    QStringList files;
+    for (const Change& c : changes)
+        if (!files.contains(c.file)) files << c.file;
+    for (const QString& file : files) {
+        const Change* first = nullptr;
+        for (const Change& c : changes)
+            if (c.file == file && !first) first = &c;
+        const MappedFile mapped(file);
+        auto hive = WritableHive(file, first->machine, mapped);
+        bool ok = hive.has_value();
+        if (ok) {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            for (const Change& c : changes) {
+                if (c.file != file || (!c.value && hive->KeyExists(c.hivePath))) continue;
+                hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
+            }
+            ok = WriteFileAtomically(file, hive->Data());
+        }
+        if (!ok) {
+            if (failedName) *failedName = first->value ? first->value->first : QString();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
     const auto file = HiveFile();
-    if (!file || key.isEmpty() || DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(*file))
-        return false;
-    if (WineServerRunning()) return false;
-
-    const bool exists = QFileInfo::exists(*file);
+    if (!file || key.isEmpty()) return false;
     const MappedFile mapped(*file);
-    if (exists && !mapped.IsOpen()) return false;
-    HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(m_root == kHklm, PrefixArch()));
-    // A hive we cannot read whole is never rewritten.
-    if (!hive.IsWellFormed()) return false;
+    const auto hive = WritableHive(*file, m_root == kHklm, mapped);
+    if (!hive) return false;
     const QString hivePath = HivePath(key);
-    if (!value && hive.KeyExists(hivePath)) return true;
+    if (!value && hive->KeyExists(hivePath)) return true;
+    if (g_batch) {
+        g_batch->m_changes.append({*file, m_root == kHklm, hivePath, value});
+        return true;
+    }
 
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const HiveText::Edit edit = hive.PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
-    const QByteArray& data = hive.Data();
+    const HiveText::Edit edit = hive->PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
+    const QByteArray& data = hive->Data();
     return WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)});
 }

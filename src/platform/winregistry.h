@@ -46,6 +46,33 @@ private:
     QList<HiveValue> m_values; // the open key's values as read when it was opened
 };
 
+// While one lives, TRegistry's writes are checked as always but reach the hive files only
+// at Commit(), which replaces each changed hive once with all of its changes: a save killed
+// at any moment leaves every hive wholly old or wholly new. Keys created meanwhile are not
+// yet visible to reads.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch(); // drops what was not committed
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // Writes every changed hive; false when one could not be written, with the name of the
+    // first value (empty for a key) that it held in `failedName`. Later hives are not written.
+    bool Commit(QString* failedName = nullptr);
+
+private:
+    friend class TRegistry;
+    struct Change {
+        QString file;
+        bool machine;
+        QString hivePath;
+        std::optional<std::pair<QString, QString>> value;
+    };
+    QList<Change> m_changes;
+    RegistryBatch* m_outer;
+};
+
 // The hive file's architecture ("win32", "win64"): from the hive itself, else the other
 // hive, else whether the prefix has a syswow64 folder.
 QString PrefixArch();

@@ -6,6 +6,8 @@
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
 
+#include <limits>
+
 std::array<ProfileType, kProfileCount> Profiles;
 
 void ResetProfiles() {
@@ -37,11 +39,13 @@ void OrderMissionCatalogue(QStringList& items) {
 }
 
 bool IsProfileFolder(const QString& name, quint32 attr) {
-    return attr == faDirectory && name != QStringLiteral(".") && name != QStringLiteral("..");
+    return attr == faDirectory && IsWindowsFileName(name);
 }
 
 qint32 ProfileNumber(const QString& stored) {
-    return qAbs(TextToInt(stored));
+    const qint32 n = TextToInt(stored);
+    // The one number whose absolute value has no 32-bit form stays the largest one.
+    return n == std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::max() : qAbs(n);
 }
 
 int ProfileSlot(int n) {
@@ -84,7 +88,9 @@ void SaveProfiles() {
         // over; the profiles after it are still saved.
         if (TrimText(p.Name).isEmpty()) continue;
         if (p.LoadedNumber == p.CurrentNumber) continue;
-        IniFile ini(ProfileDataPath(p.Directory));
+        const QString path = ProfileDataPath(p.Directory);
+        if (path.isEmpty()) continue;
+        IniFile ini(path);
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("lastMissionNumber"), p.CurrentNumber);
     }
 }

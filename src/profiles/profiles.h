@@ -27,7 +27,7 @@ extern std::array<ProfileType, kProfileCount> Profiles;
 void ResetProfiles();
 
 // A folder below the saves folder that holds a profile: a plain folder (attribute word
-// exactly 0x10), not "." or "..".
+// exactly 0x10) whose name is a Windows file name (so not "." or "..").
 bool IsProfileFolder(const QString& name, quint32 attr);
 // The progress a stored lastMissionNumber gives: its number without sign.
 qint32 ProfileNumber(const QString& stored);

@@ -1,5 +1,6 @@
 #include "registry/gamepaths.h"
 
+#include "platform/findfile.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 
@@ -30,6 +31,7 @@ QString SavesFolder() {
 }
 
 QString ProfileDataPath(const QString& profileDir) {
+    if (!IsWindowsFileName(profileDir)) return QString();
     return SavesFolder() + profileDir + QStringLiteral("\\data");
 }
 

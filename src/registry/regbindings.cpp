@@ -74,6 +74,22 @@ bool WriteRegValue(RegValType b) {
     }
 }
 
+bool WriteRegValues(const QList<RegValType*>& bindings) {
+    RegistryBatch batch;
+    for (RegValType* b : bindings)
+        if (!WriteRegValue(*b)) return false;
+    QString failed;
+    if (batch.Commit(&failed)) return true;
+    // The hive that failed shows the box of the first binding it held, as its own write would.
+    for (RegValType* b : bindings) {
+        if (b->VarName.compare(failed, Qt::CaseInsensitive) != 0) continue;
+        ShowRegError(*b, QStringLiteral("Konnte Daten für '%1' nicht setzen").arg(b->VarName), true,
+                     ClosingText(*b));
+        return b->ContinueOnError;
+    }
+    return false;
+}
+
 bool ReadRegData() {
     if (!ReadRegValue(RegData.InstallPath)) return false;
     if (!ReadRegValue(RegData.Locale)) return false;

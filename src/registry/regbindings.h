@@ -2,6 +2,7 @@
 // The three registry values bound to settings of the game.
 #include "platform/exception.h"
 
+#include <QList>
 #include <QString>
 
 struct RegValType {
@@ -38,3 +39,6 @@ inline const QString& InstallDir() {
 bool ReadRegValue(RegValType& b);
 bool WriteRegValue(RegValType b);
 bool ReadRegData();
+// Writes back the bindings that changed, in the given order, each hive replaced once; false
+// (after the binding's box) at the first that fails.
+bool WriteRegValues(const QList<RegValType*>& bindings);

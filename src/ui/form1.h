@@ -184,6 +184,8 @@ private:
     // The profile table's entry for the line selected in lb_Profil, or -1.
     int SelectedProfile() const;
     // A profile is selected and the catalogue has missions to choose from.
+    bool ProfileShown() const;
+    // ... and the profile has a name, so a change of it would be saved.
     bool ProfileEditable() const;
 
     bool m_activated = false;

@@ -145,7 +145,8 @@ bool TForm1::SaveGameOptions() {
     if (!OptionsFileFound(path)) return false;
     bool ok = true;
     try {
-        IniFile ini(path);
+        // One replacement of the file for the whole save.
+        IniFile ini(path, IniFile::OnUpdate);
         for (const QString& section : {kGame, kGraphics})
             for (const OptionSwitch& row : OptionSwitches())
                 if (section == QLatin1String(row.Section)) SaveCheckBox(ini, this->*row.Box, section);
@@ -161,9 +162,7 @@ bool TForm1::SaveGameOptions() {
                MsgInfo);
         ok = false;
     }
-    if (ok)
-        ok = WriteRegValue(RegData.Locale) && WriteRegValue(RegData.InstallPath) &&
-             WriteRegValue(RegData.ProfileName);
+    if (ok) ok = WriteRegValues({&RegData.Locale, &RegData.InstallPath, &RegData.ProfileName});
     if (!ok) {
         MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."), MsgInfo);
         return false;

@@ -31,8 +31,14 @@ int TForm1::SelectedProfile() const {
     return row >= 0 && row < kProfileCount ? row : -1;
 }
 
-bool TForm1::ProfileEditable() const {
+bool TForm1::ProfileShown() const {
     return lb_Profil->currentRow() >= 0 && cb_LastMission->count() > 0;
+}
+
+bool TForm1::ProfileEditable() const {
+    // Saving passes over nameless entries, so their number is shown but cannot be changed.
+    const int profile = SelectedProfile();
+    return ProfileShown() && profile >= 0 && !TrimText(Profiles[profile].Name).isEmpty();
 }
 
 void TForm1::LoadProfiles() {
@@ -77,12 +83,13 @@ void TForm1::ShowProfileProgress() {
     pal.setColor(QPalette::Base, colour);
     pal.setColor(QPalette::Button, colour);
     cb_LastMission->setPalette(pal);
-    if (!available) return;
+    if (!ProfileShown()) return;
     const int profile = SelectedProfile();
     if (profile < 0) return;
-    const int n = qBound(0, Profiles[profile].CurrentNumber - 1, cb_LastMission->count() - 1);
+    const qint64 n =
+        qBound(qint64(0), qint64(Profiles[profile].CurrentNumber) - 1, qint64(cb_LastMission->count() - 1));
     const QSignalBlocker block(cb_LastMission);
-    cb_LastMission->setCurrentIndex(n);
+    cb_LastMission->setCurrentIndex(int(n));
 }
 
 void TForm1::SetProfileProgress() {

@@ -1,0 +1,64 @@
+/* Asks Wine how the game sees its files: run as `wine winprobe.exe OP ARGS...`, one
+   operation per argument group, each answer on its own line of standard output.
+     get FILE SECTION KEY DEFAULT   GetPrivateProfileStringA; the value as hex bytes
+     set FILE SECTION KEY VALUE     WritePrivateProfileStringA; "ok" or "fail"
+     list PATTERN                   FindFirstFileA/FindNextFileA: name and attributes, hex
+   Texts on the command line are hex bytes too, so no code page gets in the way. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+static char *unhex(const char *hex) {
+    size_t n = strlen(hex) / 2;
+    char *out = malloc(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned v;
+        sscanf(hex + 2 * i, "%2x", &v);
+        out[i] = (char)v;
+    }
+    out[n] = 0;
+    return out;
+}
+
+static void puthex(const char *s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        printf("%02x", (unsigned char)s[i]);
+}
+
+int main(int argc, char **argv) {
+    int i = 1;
+    while (i < argc) {
+        if (!strcmp(argv[i], "get") && i + 4 < argc) {
+            char buf[4096];
+            DWORD n = GetPrivateProfileStringA(unhex(argv[i + 2]), unhex(argv[i + 3]), unhex(argv[i + 4]), buf,
+                                               sizeof buf, unhex(argv[i + 1]));
+            printf("=");
+            puthex(buf, n);
+            printf("\n");
+            i += 5;
+        } else if (!strcmp(argv[i], "set") && i + 4 < argc) {
+            BOOL ok = WritePrivateProfileStringA(unhex(argv[i + 2]), unhex(argv[i + 3]), unhex(argv[i + 4]),
+                                                 unhex(argv[i + 1]));
+            printf("%s\n", ok ? "ok" : "fail");
+            i += 5;
+        } else if (!strcmp(argv[i], "list") && i + 1 < argc) {
+            WIN32_FIND_DATAA fd;
+            HANDLE h = FindFirstFileA(unhex(argv[i + 1]), &fd);
+            if (h != INVALID_HANDLE_VALUE) {
+                do {
+                    puthex(fd.cFileName, strlen(fd.cFileName));
+                    printf(" %lx\n", (unsigned long)fd.dwFileAttributes);
+                } while (FindNextFileA(h, &fd));
+                FindClose(h);
+            }
+            printf("end\n");
+            i += 2;
+        } else {
+            fprintf(stderr, "bad operation %s\n", argv[i]);
+            return 2;
+        }
+    }
+    fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The editor's file layer against Wine's own functions on the same bytes: where the two
+// differ, the game (which reads through Wine) would not see what the editor wrote.
+#include "platform/exception.h"
+#include "platform/inifile.h"
+#include "platform/winregistry.h"
+#include "winprobe.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class TestWine : public QObject {
+    Q_OBJECT
+    std::unique_ptr<RealWinePrefix> m_prefix;
+    std::unique_ptr<WineProbe> m_probe;
+    QTemporaryDir m_dir;
+
+    QString file(const char* name) const { return m_dir.path() + u'/' + QLatin1String(name); }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() {
+        if (!WineProbe::Available()) QSKIP("needs Wine and the mingw-w64 probe");
+        m_prefix = std::make_unique<RealWinePrefix>();
+        m_probe = std::make_unique<WineProbe>(*m_prefix);
+    }
+
+    void byteOrderMarks_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("mark");
+        const QString text =
+            QString::fromUtf8("[Game]\r\nMainMenu=0\r\nName=Jörg\r\n[Graphics]\r\nFullScreen=0\r\n");
+        QTest::newRow("ANSI") << QByteArray(
+                                     "[Game]\r\nMainMenu=0\r\nName=J\xf6rg\r\n[Graphics]\r\nFullScreen=0\r\n")
+                              << QByteArray();
+        QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + text.toUtf8() << QByteArray("\xEF\xBB\xBF");
+        QStringEncoder le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-16 LE mark") << QByteArray(le(text)) << QByteArray("\xFF\xFE");
+        QStringEncoder be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-16 BE mark") << QByteArray(be(text)) << QByteArray("\xFE\xFF");
+    }
+    void byteOrderMarks() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, mark);
+        const QString path = file("marked.ini");
+        write(path, bytes);
+        // Read as Wine reads it.
+        for (const char* key : {"MainMenu", "Name"})
+            QCOMPARE(IniFile(path).ReadString("Game", key, "d").toLatin1(),
+                     m_probe->Get(path, "Game", key, "d"));
+        // Written so that Wine sees the change, in the file's own encoding.
+        IniFile ini(path, IniFile::OnUpdate);
+        ini.WriteString("Game", "MainMenu", "1");
+        ini.WriteString("Game", "Speed", QString::fromUtf8("2ä"));
+        ini.WriteString("Graphics", "FullScreen", "1");
+        ini.WriteString("Sound", "Volume", "7");
+        ini.UpdateFile();
+        const QByteArray after = read(path);
+        QVERIFY(after.startsWith(mark));
+        QCOMPARE(m_probe->Get(path, "Game", "MainMenu", "d"), QByteArray("1"));
+        QCOMPARE(m_probe->Get(path, "Game", "Speed", "d"), QByteArray("2\xe4"));
+        QCOMPARE(m_probe->Get(path, "Graphics", "FullScreen", "d"), QByteArray("1"));
+        QCOMPARE(m_probe->Get(path, "Sound", "Volume", "d"), QByteArray("7"));
+        QCOMPARE(m_probe->Get(path, "Game", "Name", "d"), QByteArray("J\xf6rg"));
+    }
+
+    void serverUnderAnotherTmpdir() {
+        m_prefix->Use();
+        m_prefix->WaitForServer(); // the probe's server has gone
+        QVERIFY(!WineServerRunning());
+        QTemporaryDir elsewhere, otherTmp, otherPrefix;
+        // Another prefix's server, started the way launchers do: it must not block ours.
+        RealWinePrefix::Server other(otherPrefix.path(), otherTmp.path());
+        QVERIFY(!WineServerRunning());
+        {
+            RealWinePrefix::Server ours(m_prefix->Path(), elsewhere.path());
+            // The server settles in its directory a few ms after its socket appears.
+            QTRY_VERIFY_WITH_TIMEOUT(WineServerRunning(), 3000);
+            TRegistry reg;
+            reg.SetRootKey(0x80000001u); // HKEY_CURRENT_USER
+            QVERIFY(reg.OpenKey(QStringLiteral("Software\\Wine"), false));
+            const QByteArray before = read(m_prefix->Path() + "/user.reg");
+            QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.WriteString("Probe", "1"));
+            QCOMPARE(read(m_prefix->Path() + "/user.reg"), before);
+        }
+        QVERIFY(!WineServerRunning());
+    }
+};
+
+QTEST_MAIN(TestWine)
+#include "test_wine.moc"

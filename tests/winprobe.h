@@ -1,0 +1,55 @@
+#pragma once
+// The oracle for how the game sees its files: a small Windows program (probe/winprobe.c,
+// built with mingw-w64) run under the real Wine. Tests using it are skipped without either.
+#include "winefixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+class WineProbe {
+public:
+    static QString Exe() { return QStringLiteral(QV_WINPROBE); }
+    static bool Available() { return RealWinePrefix::Available() && QFileInfo::exists(Exe()); }
+
+    static QByteArray Hex(const QByteArray& bytes) { return bytes.toHex(); }
+    // The Windows path under which Wine sees a host path (through Z:).
+    static QByteArray WinPath(const QString& host) {
+        return "Z:" + QDir::toNativeSeparators(host).replace(u'/', u'\\').toLatin1();
+    }
+
+    explicit WineProbe(const RealWinePrefix& prefix) : m_prefix(prefix) {}
+
+    // GetPrivateProfileStringA on the host file; the value's bytes (Windows-1252).
+    QByteArray Get(const QString& file, const QByteArray& section, const QByteArray& key,
+                   const QByteArray& def) const {
+        const QStringList out = Run({"get", Hex(WinPath(file)), Hex(section), Hex(key), Hex(def)});
+        return out.isEmpty() ? QByteArray("<no answer>") : QByteArray::fromHex(out[0].mid(1).toLatin1());
+    }
+    bool Set(const QString& file, const QByteArray& section, const QByteArray& key,
+             const QByteArray& value) const {
+        const QStringList out = Run({"set", Hex(WinPath(file)), Hex(section), Hex(key), Hex(value)});
+        return !out.isEmpty() && out[0] == QStringLiteral("ok");
+    }
+    // FindFirstFileA/FindNextFileA over a host folder: "name attributes(hex)" in Wine's order.
+    QStringList List(const QString& folder) const {
+        QStringList entries;
+        for (const QString& line : Run({"list", Hex(WinPath(folder) + "\\*")})) {
+            if (line == QStringLiteral("end")) break;
+            const QStringList parts = line.split(u' ');
+            entries << QString::fromLatin1(QByteArray::fromHex(parts[0].toLatin1())) + u' ' + parts.value(1);
+        }
+        return entries;
+    }
+
+private:
+    QStringList Run(const QList<QByteArray>& args) const {
+        QStringList list{Exe()};
+        for (const QByteArray& a : args)
+            list << QString::fromLatin1(a);
+        return m_prefix.Run(QStringLiteral("wine"), list)
+            .split(u'\n', Qt::SkipEmptyParts)
+            .replaceInStrings(u"\r"_qs, QString());
+    }
+    const RealWinePrefix& m_prefix;
+};
