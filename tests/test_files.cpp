@@ -106,13 +106,14 @@ private slots:
         QVERIFY(!seen.contains("dangling"));
         QVERIFY(!seen.contains("loop"));
 
-        // user.DOSATTRIB decides hidden and system where the file system keeps it.
+        // user.DOSATTRIB decides hidden and system where the file system keeps it; a dot
+        // name is hidden whatever it says, as Wine shows it.
         const QByteArray plain = QFile::encodeName(dir + QStringLiteral("/Plain"));
         const QByteArray dot = QFile::encodeName(dir + QStringLiteral("/.hiddendir"));
         if (::setxattr(plain.constData(), "user.DOSATTRIB", "0x6", 3, 0) == 0) {
             ::setxattr(dot.constData(), "user.DOSATTRIB", "0x10", 4, 0);
             QCOMPARE(HostFileAttributes(QString::fromLocal8Bit(plain), "Plain"), quint32(0x16));
-            QCOMPARE(HostFileAttributes(QString::fromLocal8Bit(dot), ".hiddendir"), quint32(0x10));
+            QCOMPARE(HostFileAttributes(QString::fromLocal8Bit(dot), ".hiddendir"), quint32(0x12));
         } else {
             qInfo("no user xattrs here; DOSATTRIB not checked");
         }

@@ -124,6 +124,11 @@ private slots:
         QTest::newRow("0") << "0" << 6;
         QTest::newRow("-3") << "-3" << 6;
         QTest::newRow("5") << "5" << 0;
+        // Just above a factor, but not above its single-precision value, which is compared.
+        QTest::newRow("0.6000000001") << "0.6000000001" << 3;
+        QTest::newRow("0.2000000001") << "0.2000000001" << 5;
+        QTest::newRow("0.4000000001") << "0.4000000001" << 4;
+        QTest::newRow("0.800000001") << "0.800000001" << 2;
     }
     void aniSpeed() {
         QFETCH(QString, stored);

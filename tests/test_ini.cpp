@@ -52,9 +52,10 @@ private slots:
         QTest::newRow("no trailing comment") << QByteArray("[A]\nk=1 ; on\n") << "A"
                                              << "k"
                                              << "1 ; on";
+        // As Wine reads it: a key without a value that hides the later line.
         QTest::newRow("no equals") << QByteArray("[A]\nk\nk=2\n") << "A"
                                    << "k"
-                                   << "2";
+                                   << "<def>";
         QTest::newRow("first duplicate key") << QByteArray("[A]\nk=1\nK=2\n") << "A"
                                              << "k"
                                              << "1";
@@ -76,9 +77,16 @@ private slots:
         QTest::newRow("unmatched quotes") << QByteArray("[A]\nk=\"y'\n") << "A"
                                           << "k"
                                           << "\"y'";
+        // No header for Wine: its lines belong to the section before.
         QTest::newRow("header without ]") << QByteArray("[A\nk=1\n") << "A"
                                           << "k"
-                                          << "1";
+                                          << "<def>";
+        QTest::newRow("lines after a header without ]") << QByteArray("[B]\n[A\nk=1\n") << "B"
+                                                        << "k"
+                                                        << "1";
+        QTest::newRow("the last ] ends the name") << QByteArray("[G]a]\nk=1\n") << "G]a"
+                                                  << "k"
+                                                  << "1";
         QTest::newRow("header text after ]") << QByteArray("[ A ] junk\nk=1\n") << "A"
                                              << "k"
                                              << "1";
@@ -187,6 +195,14 @@ private slots:
         QTest::newRow("empty value") << QByteArray("[A]\nk=1\n") << "A"
                                      << "k"
                                      << "" << QByteArray("[A]\nk=\n");
+        // As Wine writes them: the bare key line gets the value; a header without "]" is
+        // none, so the section is added.
+        QTest::newRow("bare key filled") << QByteArray("[A]\n  k \nk=2\n") << "A"
+                                         << "k"
+                                         << "1" << QByteArray("[A]\n  k=1\nk=2\n");
+        QTest::newRow("header without ]") << QByteArray("[Game\nk=1\n") << "Game"
+                                          << "k"
+                                          << "2" << QByteArray("[Game\nk=1\n[Game]\r\nk=2\r\n");
     }
     void writeGolden() {
         QFETCH(QByteArray, before);
@@ -316,7 +332,7 @@ private slots:
         IniFile ini(kWin);
         QStringList list{QStringLiteral("stale")};
         ini.ReadSections(list);
-        QCOMPARE(list, (QStringList{"Game", "key", "Game", "MAIN"}));
+        QCOMPARE(list, (QStringList{"Game", "key", "Game"}));
     }
 
     void sectionValues() {
@@ -329,7 +345,7 @@ private slots:
         QCOMPARE(list, (QStringList{"keep=1", "32=Space", "13=Enter", "\"q\"=Q"}));
         QStringList keys;
         ini.ReadSection("key", keys);
-        QCOMPARE(keys, (QStringList{"32", "Jump", "13", "32", "\"q\""}));
+        QCOMPARE(keys, (QStringList{"32", "Jump", "13", "32", "\"q\"", "noeq"}));
     }
 
     void cutNameList_data() {

@@ -59,7 +59,10 @@ class TestProfiles : public QObject {
     Q_OBJECT
 private slots:
     void init() { StartWindowTest(); }
-    void cleanup() { MsgBoxSeam::StopRecording(); }
+    void cleanup() {
+        MsgBoxSeam::StopRecording();
+        QLocale::setDefault(QLocale::c());
+    }
 
     void displayName_data() {
         QTest::addColumn<QString>("file");
@@ -104,10 +107,25 @@ private slots:
         QTest::newRow("first tutorial only")
             << QStringList{"b", "TUTORIAL", "Tutorial"} << QStringList{"TUTORIAL", "b", "Tutorial"};
         QTest::newRow("no tutorial") << QStringList{"b", "a"} << QStringList{"a", "b"};
+        // The word sort: hyphens and apostrophes carry no weight.
+        QTest::newRow("hyphen inside a word") << QStringList{"11 - Nebel-Wald", "11 - Nebelsee"}
+                                              << QStringList{"11 - Nebelsee", "11 - Nebel-Wald"};
+        QTest::newRow("leading hyphen")
+            << QStringList{"02 - Z", "-1Abc", "01 - A"} << QStringList{"01 - A", "02 - Z", "-1Abc"};
+        QTest::newRow("apostrophe") << QStringList{"Orks Tal", "O'Neil"} << QStringList{"O'Neil", "Orks Tal"};
+        QTest::newRow("umlaut with its letter")
+            << QStringList{"Zacke", "Übung", "Turm", "Vase"} << QStringList{"Turm", "Übung", "Vase", "Zacke"};
     }
     void catalogueOrder() {
         QFETCH(QStringList, items);
         QFETCH(QStringList, ordered);
+        for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+            // A C/POSIX locale sorts as the game's platform does without one.
+            QLocale::setDefault(locale);
+            QStringList sorted = items;
+            OrderMissionCatalogue(sorted);
+            if (!ordered.contains("Tutorial")) QCOMPARE(sorted, ordered);
+        }
         OrderMissionCatalogue(items);
         if (ordered.contains("Tutorial") && ordered.contains("TUTORIAL")) {
             // Equal items may end in either order; the first moves to the top.

@@ -203,6 +203,21 @@ private slots:
                  QStringLiteral("German"));
     }
 
+    void folderDialogWithEmptyPath() {
+        // No game found: the dialog opens in the prefix's drive C, not where the editor started.
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(p.root() + "/system.reg", HiveFile(true, "win64", ""));
+        auto form = OpenWindow();
+        MsgBoxSeam::TakeBoxes();
+        QCOMPARE(form->edDir->text(), QString());
+        FolderDialogSeam::QueueAnswer(std::nullopt);
+        QTest::mouseClick(form->sbDir, Qt::LeftButton);
+        const auto shown = FolderDialogSeam::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].second, p.driveC());
+    }
+
     void directoryChange() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));

@@ -126,6 +126,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Quelvaris-Config"));
         QCOMPARE(form.size(), QSize(540, 408));
         QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!form.windowIcon().isNull());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
         QStringList all;
@@ -186,17 +187,62 @@ private slots:
             }
             return names;
         };
-        QCOMPARE(chain(form.edDir, 7),
-                 (QStringList{"edDir", "pc", "btQuelStd", "btReload", "btOk", "btCancel", "btCreateReg"}));
+        QCOMPARE(chain(form.edDir, 3), (QStringList{"edDir", "pc", "cbLang"}));
+        QCOMPARE(chain(form.btQuelStd, 6),
+                 (QStringList{"btQuelStd", "btReload", "btOk", "btCancel", "btCreateReg", "edDir"}));
         QCOMPARE(
             chain(form.cbLang, 12),
             (QStringList{"cbLang", "cb_MainMenu", "cb_StartSplash", "cb_MissionEdit", "cb_CameraRestriction",
                          "cb_ControlFpEnable", "cb_SightMapEnable", "cb_FullScreen", "cb_Resolution",
                          "tb_GameSpeed", "bt_MenuAnimationSpeedFactor", "cb_EnableReplay"}));
-        QCOMPARE(chain(form.lb_Profil, 3), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil"}));
+        QCOMPARE(chain(form.lb_Profil, 4), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil", "lb"}));
         for (QWidget* w : {static_cast<QWidget*>(form.sbDir), static_cast<QWidget*>(form.sbInfo),
                            static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.cb_GameSpeed)})
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+    }
+
+    void speedPanelsReadable() {
+        TForm1 form;
+        form.show();
+        // The slider's tick marks do not touch the percent labels.
+        for (QLabel* l : {form.Label4, form.Label5, form.Label6})
+            QVERIFY(l->x() + l->indent() >= form.tb_GameSpeed->geometry().right() + 2);
+        // A raised frame shows on the light page: its upper left edge is lighter than the
+        // plate, and the plate stands apart from the page.
+        const QImage window = form.grab().toImage();
+        const QColor page = window.pixelColor(form.ts_Quelvaris->mapTo(&form, QPoint(200, 300)));
+        for (QFrame* panel : {form.pnl_GameSpeed, form.pnl_MenuAnimation}) {
+            const QColor edge = window.pixelColor(panel->mapTo(&form, QPoint(0, panel->height() / 2)));
+            const QColor plate =
+                window.pixelColor(panel->mapTo(&form, QPoint(panel->width() / 2, panel->height() - 3)));
+            QVERIFY2(edge.lightness() > plate.lightness(), qPrintable(panel->objectName()));
+            QVERIFY2(plate != page, qPrintable(panel->objectName()));
+        }
+    }
+
+    void tabFromTheTabBarIntoThePage() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        QTabBar* bar = form->pc->tabBar();
+        auto walk = [&](int steps) {
+            bar->setFocus();
+            QStringList names;
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                names << QApplication::focusWidget()->objectName();
+            }
+            return names;
+        };
+        QCOMPARE(walk(14),
+                 (QStringList{"cbLang", "cb_MainMenu", "cb_StartSplash", "cb_MissionEdit",
+                              "cb_CameraRestriction", "cb_ControlFpEnable", "cb_SightMapEnable",
+                              "cb_FullScreen", "cb_Resolution", "tb_GameSpeed", "bt_MenuAnimationSpeedFactor",
+                              "cb_EnableReplay", "btQuelStd", "btReload"}));
+        form->pc->setCurrentWidget(form->ts_Mission);
+        QCOMPARE(walk(4), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil", "btQuelStd"}));
+        form->pc->setCurrentWidget(form->ts_Control);
+        QCOMPARE(walk(3), (QStringList{"lb", "lbKeys", "btQuelStd"}));
     }
 
     void loadStates_data() {

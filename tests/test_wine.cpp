@@ -1,6 +1,7 @@
 // The editor's file layer against Wine's own functions on the same bytes: where the two
 // differ, the game (which reads through Wine) would not see what the editor wrote.
 #include "platform/exception.h"
+#include "platform/findfile.h"
 #include "platform/inifile.h"
 #include "platform/winregistry.h"
 #include "winprobe.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/xattr.h>
 
 class TestWine : public QObject {
     Q_OBJECT
@@ -71,6 +73,59 @@ private slots:
         QCOMPARE(m_probe->Get(path, "Graphics", "FullScreen", "d"), QByteArray("1"));
         QCOMPARE(m_probe->Get(path, "Sound", "Volume", "d"), QByteArray("7"));
         QCOMPARE(m_probe->Get(path, "Game", "Name", "d"), QByteArray("J\xf6rg"));
+    }
+
+    void malformedLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("header without ]")
+            << QByteArray("[A]\r\nk=0\r\n[Game\r\nk=1\r\n") << QByteArray("Game") << QByteArray("k");
+        QTest::newRow("its lines in the section before")
+            << QByteArray("[A]\r\nj=0\r\n[Game\r\nk=1\r\n") << QByteArray("A") << QByteArray("k");
+        QTest::newRow("key without =") << QByteArray("[Game]\r\nMainMenu\r\nMainMenu=1\r\n")
+                                       << QByteArray("Game") << QByteArray("MainMenu");
+        QTest::newRow("the last ] ends the name")
+            << QByteArray("[Ga]me] x\r\nk=1\r\n") << QByteArray("Ga]me") << QByteArray("k");
+        QTest::newRow("blanks in the header")
+            << QByteArray("[ Game ]\r\nk=1\r\n") << QByteArray("Game") << QByteArray("k");
+        QTest::newRow("quotes") << QByteArray("[A]\r\nk = \"v \" \r\n") << QByteArray("A") << QByteArray("k");
+        QTest::newRow("comment") << QByteArray("[A]\r\n;k=1\r\nk=2\r\n") << QByteArray("A")
+                                 << QByteArray("k");
+    }
+    void malformedLines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        const QString path = file("malformed.ini");
+        write(path, bytes);
+        const QString sec = QString::fromLatin1(section), k = QString::fromLatin1(key);
+        QCOMPARE(IniFile(path).ReadString(sec, k, " d ").toLatin1(), m_probe->Get(path, section, key, " d "));
+        IniFile(path).WriteString(sec, k, "7");
+        QCOMPARE(m_probe->Get(path, section, key, "d"), QByteArray("7"));
+    }
+
+    void listingOrderAndAttributes() {
+        const QString dir = file("listing");
+        QDir().mkpath(dir);
+        for (const char* name : {"b", "B", "a b", "a.b", "Ab", "aB", "ab", "10", "9", "2x", "Zeta", "zeta",
+                                 "_x", "-x", "~t", ".x", ".A", "Zz"})
+            QDir().mkpath(dir + u'/' + QLatin1String(name));
+        for (const QString& name :
+             {QStringLiteral("file1"), QStringLiteral("File0"), QString::fromUtf8("Ärger"),
+              QString::fromUtf8("ärger"), QStringLiteral(".dot")})
+            write(dir + u'/' + name, "x");
+        // Wine marks a dot file hidden whatever its attribute says.
+        const QByteArray dot = QFile::encodeName(dir + QStringLiteral("/.dot"));
+        const bool xattrs = ::setxattr(dot.constData(), "user.DOSATTRIB", "0x0", 3, 0) == 0;
+        if (xattrs)
+            ::setxattr(QFile::encodeName(dir + QStringLiteral("/.x")).constData(), "user.DOSATTRIB", "0x24",
+                       4, 0);
+        QStringList ours;
+        for (const FindEntry& e : FindFiles(dir + QStringLiteral("/*"),
+                                            faReadOnly | faHidden | faSysFile | faDirectory | faArchive))
+            ours << e.Name + u' ' + QString::number(e.Attr, 16);
+        QCOMPARE(ours, m_probe->List(dir));
     }
 
     void serverUnderAnotherTmpdir() {

@@ -4,6 +4,7 @@
 #include "tools/tools.h"
 #include "ui/form1.h"
 #include "ui/msgboxpresenter.h"
+#include "ui/pictures.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ int RunApplication(int& argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelvaris-config.png")));
+    QApplication::setWindowIcon(AppIcon());
     InstallMsgBoxPresenter();
     std::unique_ptr<QSocketNotifier> terminate;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {

@@ -3,6 +3,7 @@
 #include "platform/wineprefix.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -22,9 +23,10 @@ quint32 HostFileAttributes(const QString& hostPath, const QString& name) {
         const char* text = value;
         if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
         attr |= static_cast<quint32>(std::strtoul(text, nullptr, 16)) & (faHidden | faSysFile);
-    } else if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral("..")) {
-        attr |= faHidden;
     }
+    // Wine shows every dot file hidden, whatever its attribute says.
+    if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral(".."))
+        attr |= faHidden;
     return attr;
 }
 
@@ -59,6 +61,20 @@ bool MatchesWildcard(const QString& name, const QString& pattern) {
     return pi == p.size();
 }
 
+bool WineNameLess(const QString& a, const QString& b) {
+    auto rank = [](const QString& n) {
+        return n == QStringLiteral(".") ? 0 : n == QStringLiteral("..") ? 1 : 2;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].toUpper().unicode(), y = b[i].toUpper().unicode();
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b; // the same but for case: by the names as they are
+}
+
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     QList<FindEntry> result;
     qsizetype cut = qMax(winPattern.lastIndexOf(u'\\'), winPattern.lastIndexOf(u'/'));
@@ -80,6 +96,8 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
         result.append({name, attr});
     }
     ::closedir(d);
+    std::sort(result.begin(), result.end(),
+              [](const FindEntry& a, const FindEntry& b) { return WineNameLess(a.Name, b.Name); });
     return result;
 }
 

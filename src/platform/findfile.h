@@ -29,8 +29,12 @@ bool IsWindowsFileName(const QString& name);
 // Case-insensitive match of a long file name against a pattern with * and ?.
 bool MatchesWildcard(const QString& name, const QString& pattern);
 
+// The order in which Wine lists a folder: "." and "..", then the names compared code unit
+// by code unit in upper case, names equal but for case by their own code units.
+bool WineNameLess(const QString& a, const QString& b);
+
 // The entries that match a Windows wild-card pattern (dir\*.ext), with their attribute
-// words, in the directory's own order. An entry is skipped when it carries hidden, system,
+// words, in the order Wine lists them. An entry is skipped when it carries hidden, system,
 // volume label or directory and the mask lacks that bit; other bits never exclude. Entries
 // whose names are no Windows file names are passed over ("." and ".." are listed).
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);

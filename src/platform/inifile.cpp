@@ -110,10 +110,12 @@ void IniFile::Parse() {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
         const QByteArrayView content = TrimBytes(QByteArrayView(d + l.start, l.end - l.start));
+        // A header needs its "]" (the last one on the line); "[Game" alone is a key line of
+        // the section before, as Wine reads it.
         if (content.isEmpty() || content[0] != '[') continue;
-        QByteArrayView name = content.sliced(1);
-        const qsizetype close = name.indexOf(']');
-        if (close >= 0) name = name.first(close);
+        const qsizetype close = content.lastIndexOf(']');
+        if (close < 0) continue;
+        const QByteArrayView name = content.sliced(1, close - 1);
         if (!m_sections.isEmpty()) m_sections.last().last = i;
         m_sections.append({Decode(TrimBytes(name)), i, i + 1, m_lines.size()});
     }
@@ -132,9 +134,9 @@ bool IniFile::KeyOfLine(qsizetype line, QString& key, qsizetype& eq) const {
     const QByteArrayView content = TrimBytes(raw);
     if (content.isEmpty() || content[0] == ';') return false;
     const qsizetype e = raw.indexOf('=');
-    if (e < 0) return false;
-    key = Decode(TrimBytes(raw.first(e)));
-    eq = l.start + e;
+    // A line without "=" is a key without a value: it hides a later line of the same key.
+    key = Decode(TrimBytes(e < 0 ? raw : raw.first(e)));
+    eq = e < 0 ? -1 : l.start + e;
     return true;
 }
 
@@ -151,10 +153,16 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
     Load();
     const Section* s = FindSection(section);
     const qsizetype line = s ? FindKey(*s, key) : -1;
-    if (line < 0) return defaultValue;
     QString name;
-    qsizetype eq;
-    KeyOfLine(line, name, eq);
+    qsizetype eq = -1;
+    if (line >= 0) KeyOfLine(line, name, eq);
+    if (eq < 0) {
+        // The default loses its trailing blanks, as Wine and Windows give it.
+        qsizetype n = defaultValue.size();
+        while (n > 0 && defaultValue[n - 1] == u' ')
+            --n;
+        return defaultValue.left(n);
+    }
     QByteArrayView value = TrimBytes(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.sliced(1, value.size() - 2);
@@ -188,8 +196,11 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             QString name;
             qsizetype eq;
             KeyOfLine(line, name, eq);
-            if (TrimBytes(QByteArrayView(m_data.constData() + eq + 1, l.end - eq - 1)) == val) return;
-            const QByteArrayView before(m_data.constData() + l.start, eq - l.start);
+            if (eq >= 0 && TrimBytes(QByteArrayView(m_data.constData() + eq + 1, l.end - eq - 1)) == val)
+                return;
+            // A bare key line gets its "=" and the value.
+            const qsizetype nameEnd = eq < 0 ? l.end : eq;
+            const QByteArrayView before(m_data.constData() + l.start, nameEnd - l.start);
             qsizetype lead = 0;
             while (lead < before.size() && static_cast<unsigned char>(before[lead]) <= 32)
                 ++lead;

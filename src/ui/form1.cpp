@@ -33,6 +33,15 @@ QString Tip(QString text) {
     return text.replace(u'\r', u'\n');
 }
 
+// A raised panel on the light page: a button-face plate, so that its light upper edge shows.
+void RaisedPanel(QFrame* f) {
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    f->setPalette(pal);
+    f->setAutoFillBackground(true);
+}
+
 void ReadOnlyField(QLineEdit* e) {
     e->setReadOnly(true);
     QPalette pal = e->palette();
@@ -84,6 +93,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(540, 408);
+    setWindowIcon(AppIcon());
     setFont(WindowFont());
     BuildControls();
     BindEvents();
@@ -156,7 +166,7 @@ void TForm1::BuildControls() {
     ReadOnlyField(cb_GameSpeed);
     cb_GameSpeed->setFocusPolicy(Qt::NoFocus);
     pnl_GameSpeed = Make<QFrame>(q, "pnl_GameSpeed", 312, 56, 57, 57);
-    pnl_GameSpeed->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    RaisedPanel(pnl_GameSpeed);
     tb_GameSpeed = Make<QSlider>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
     tb_GameSpeed->setOrientation(Qt::Vertical);
     tb_GameSpeed->setInvertedAppearance(true); // position 0 at the top
@@ -170,12 +180,16 @@ void TForm1::BuildControls() {
     Label4 = MakeLabel(pnl_GameSpeed, "Label4", 25, 5, 30, 13, QStringLiteral("50%"));
     Label5 = MakeLabel(pnl_GameSpeed, "Label5", 25, 21, 30, 13, QStringLiteral("100%"));
     Label6 = MakeLabel(pnl_GameSpeed, "Label6", 25, 37, 30, 13, QStringLiteral("200%"));
+    for (QLabel* l : {Label4, Label5, Label6}) {
+        l->setIndent(2); // a gap between the slider's tick marks and the text
+        l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
+    }
     Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
     edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
     ReadOnlyField(edAnSpd);
     edAnSpd->setFocusPolicy(Qt::NoFocus);
     pnl_MenuAnimation = Make<QFrame>(q, "pnl_MenuAnimation", 312, 128, 148, 42);
-    pnl_MenuAnimation->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    RaisedPanel(pnl_MenuAnimation);
     bt_MenuAnimationSpeedFactor =
         Make<QSlider>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
     bt_MenuAnimationSpeedFactor->setOrientation(Qt::Horizontal);
@@ -213,6 +227,7 @@ void TForm1::BuildControls() {
 
     m_MissionEditHelp = Make<QPlainTextEdit>(ts_MissionEditHelp, "m_MissionEditHelp", 8, 8, 477, 284);
     m_MissionEditHelp->setReadOnly(true);
+    m_MissionEditHelp->setTabChangesFocus(true);
     QStringList help;
     for (const char* line : kHelpLines)
         help << QString::fromUtf8(line);
@@ -220,6 +235,7 @@ void TForm1::BuildControls() {
 
     m_Plan = Make<QPlainTextEdit>(ts_Plan, "m_Plan", 8, 8, 481, 289);
     m_Plan->setReadOnly(true);
+    m_Plan->setTabChangesFocus(true);
     m_Plan->setFrameStyle(QFrame::NoFrame);
     QPalette pal = m_Plan->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
@@ -236,22 +252,18 @@ void TForm1::BuildControls() {
     // Labels and picture buttons take no focus; the others in the window's order.
     for (QWidget* w : {static_cast<QWidget*>(edDir), static_cast<QWidget*>(pc)})
         w->setFocusPolicy(Qt::StrongFocus);
-    QWidget::setTabOrder(edDir, pc);
-    QWidget::setTabOrder(pc, btQuelStd);
-    QWidget::setTabOrder(btQuelStd, btReload);
-    QWidget::setTabOrder(btReload, btOk);
-    QWidget::setTabOrder(btOk, btCancel);
-    QWidget::setTabOrder(btCancel, btCreateReg);
-    QList<QWidget*> general{cbLang};
+    // Tab goes from the tab bar into the open page (the hidden pages' controls are passed
+    // over), then to the buttons below.
+    QList<QWidget*> chain{edDir, pc, cbLang};
     for (const OptionSwitch& row : OptionSwitches())
-        if (!row.FocusLast) general << this->*row.Box;
-    general << cb_Resolution << tb_GameSpeed << bt_MenuAnimationSpeedFactor;
+        if (!row.FocusLast) chain << this->*row.Box;
+    chain << cb_Resolution << tb_GameSpeed << bt_MenuAnimationSpeedFactor;
     for (const OptionSwitch& row : OptionSwitches())
-        if (row.FocusLast) general << this->*row.Box;
-    for (qsizetype i = 0; i + 1 < general.size(); ++i)
-        QWidget::setTabOrder(general[i], general[i + 1]);
-    QWidget::setTabOrder(lb_Profil, cb_LastMission);
-    QWidget::setTabOrder(cb_LastMission, cb_Profil);
+        if (row.FocusLast) chain << this->*row.Box;
+    chain << lb_Profil << cb_LastMission << cb_Profil << lb << lbKeys << m_MissionEditHelp << m_Plan;
+    chain << btQuelStd << btReload << btOk << btCancel << btCreateReg;
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TForm1::BindEvents() {

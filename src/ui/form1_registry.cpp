@@ -20,7 +20,8 @@ void TForm1::CreateRegStructure() {
 }
 
 void TForm1::sbDirClick() {
-    fd->Directory = WinToHostPath(edDir->text()).value_or(QString());
+    // Without a game folder the dialog starts at drive C of the prefix, where games live.
+    fd->Directory = WinToHostPath(edDir->text()).value_or(WinePrefix() + QStringLiteral("/drive_c"));
     const auto chosen = fd->Execute(this);
     if (!chosen || !QFileInfo(*chosen).isDir()) return;
     // The game runs under Wine: it gets the folder as Wine sees it. A folder that no drive

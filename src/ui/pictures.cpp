@@ -112,3 +112,9 @@ QIcon PadlockIcon() {
     icon.addPixmap(Padlock(true), QIcon::Disabled);
     return icon;
 }
+
+QIcon AppIcon() {
+    Q_INIT_RESOURCE(ui); // resources of a static library are registered by hand
+    return QIcon::fromTheme(QStringLiteral("quelvaris-config"),
+                            QIcon(QStringLiteral(":/icons/quelvaris-config.png")));
+}

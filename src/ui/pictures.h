@@ -6,3 +6,6 @@ QIcon FolderIcon();  // open yellow folder
 QIcon SmileyIcon();  // yellow smiling face, 32 x 32
 QIcon HelpIcon();    // red question mark on a yellow disc, grey when disabled
 QIcon PadlockIcon(); // open padlock with a yellow spark, grey when disabled
+
+// The program's icon: the installed theme's, else the one built into the program.
+QIcon AppIcon();
