@@ -16,10 +16,26 @@ dpkg-deb -f "$DEB" Depends | grep -q 'libqt6widgets6'
 dpkg-deb -x "$DEB" "$WORK/root"
 for f in usr/bin/quelvaris-config usr/share/applications/quelvaris-config.desktop \
          usr/share/icons/hicolor/scalable/apps/quelvaris-config.svg \
-         usr/share/icons/hicolor/48x48/apps/quelvaris-config.png usr/share/doc/quelvaris-config/LICENSE; do
+         usr/share/icons/hicolor/48x48/apps/quelvaris-config.png usr/share/doc/quelvaris-config/copyright \
+         usr/share/doc/quelvaris-config/changelog.gz usr/share/man/man1/quelvaris-config.1.gz \
+         usr/share/metainfo/org.example.quelvaris_config.metainfo.xml; do
     test -f "$WORK/root/$f" || { echo "missing in package: $f"; exit 1; }
 done
 desktop-file-validate "$WORK/root/usr/share/applications/quelvaris-config.desktop"
+# The manual page says what --help says.
+zcat "$WORK/root/usr/share/man/man1/quelvaris-config.1.gz" | grep -q 'list\\-prefixes'
+if command -v lintian >/dev/null; then
+    # Errors and warnings fail; lintian's exit status alone would pass warnings.
+    out="$(lintian --tag-display-limit 0 "$DEB" 2>&1 || true)"
+    if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1; fi
+else
+    echo "lintian not installed: not checked"
+fi
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
+else
+    echo "appstreamcli not installed: not checked"
+fi
 
 "$BUILD_DIR/demo/quelvaris-demo" "$WORK/prefix" >/dev/null
 before="$(cd "$WORK/prefix" && find . -type f -exec md5sum {} + | sort)"

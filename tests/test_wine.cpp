@@ -1,7 +1,9 @@
 // The editor's file layer against Wine's own functions on the same bytes: where the two
 // differ, the game (which reads through Wine) would not see what the editor wrote.
+#include "launchers/launchers.h"
 #include "platform/exception.h"
 #include "platform/findfile.h"
+#include "platform/hivetext.h"
 #include "platform/inifile.h"
 #include "platform/winregistry.h"
 #include "winprobe.h"
@@ -148,6 +150,44 @@ private slots:
             QCOMPARE(read(m_prefix->Path() + "/user.reg"), before);
         }
         QVERIFY(!WineServerRunning());
+    }
+
+    void quickKeyLookupInWinesOrder() {
+        // The binary search relies on the order in which Wine writes keys: every key of a
+        // real hive must be found by it, at the same place as by reading the whole hive.
+        const QByteArray bytes = read(m_prefix->Path() + "/system.reg");
+        const HiveText hive(bytes);
+        int checked = 0;
+        for (qsizetype at = bytes.indexOf("\n[") + 1; at > 0; at = bytes.indexOf("\n[", at) + 1) {
+            qsizetype pos = 1;
+            const QString key =
+                UnescapeRegText(QByteArrayView(bytes).sliced(at, bytes.indexOf('\n', at) - at), pos, ']');
+            const auto quick = hive.FindBlockQuickly(key, 0);
+            QVERIFY2(quick && quick->header == at, qPrintable(key));
+            ++checked;
+        }
+        QVERIFY(checked > 5000);
+        QVERIFY(!hive.FindBlockQuickly(QStringLiteral("Software\\Nobody\\Here"), 0));
+    }
+
+    void gameFoundInARealPrefix() {
+        // The game's installer as Wine runs it writes the 32-bit view; Steam keeps the prefix.
+        m_prefix->Reg({"add", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "INSTALL_PATH", "/d",
+                       "C:\\Games\\Quelvaris\\", "/f"});
+        m_prefix->WaitForServer();
+        QDir().mkpath(m_prefix->Path() + "/drive_c/Games/Quelvaris");
+        SearchRoots roots;
+        roots.Home = file("home");
+        roots.ConfigHome = roots.Home + "/.config";
+        roots.DataHome = roots.Home + "/.local/share";
+        QDir().mkpath(roots.DataHome + "/Steam/steamapps/compatdata/4242");
+        QVERIFY(QFile::link(m_prefix->Path(), roots.DataHome + "/Steam/steamapps/compatdata/4242/pfx"));
+        const QList<GamePrefix> found = FindGamePrefixes(roots);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].Launcher, QStringLiteral("Steam"));
+        QCOMPARE(found[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QCOMPARE(found[0].GameHostDir,
+                 QFileInfo(m_prefix->Path() + "/drive_c/Games/Quelvaris").canonicalFilePath());
     }
 };
 

@@ -1,6 +1,8 @@
 #include "app/application.h"
 
+#include "app/commandline.h"
 #include "app/globalstate.h"
+#include "app/prefixchoice.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
 #include "ui/msgboxpresenter.h"
@@ -8,10 +10,13 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,13 +29,49 @@ void OnTerminate(int) {
 }
 } // namespace
 
+namespace {
+int ListPrefixes() {
+    const QList<GamePrefix> found = FindGamePrefixes(SearchRoots::FromEnvironment());
+    for (const GamePrefix& p : found) {
+        const QString line = p.Launcher + u'\t' + p.Prefix + u'\t' +
+                             (p.GameHostDir.isEmpty() ? p.GameWinDir : p.GameHostDir) + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stdout);
+    }
+    return found.isEmpty() ? 1 : 0;
+}
+} // namespace
+
 int RunApplication(int& argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = ParseCommandLine(arguments);
+    if (!command.Error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", command.Error.toLocal8Bit().constData());
+        return 1;
+    }
+    if (command.Help) {
+        std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (command.Version) {
+        std::printf("quelvaris-config %s\n", ProgramVersion().toLocal8Bit().constData());
+        return 0;
+    }
+    if (command.ListPrefixes) return ListPrefixes();
+    if (!command.Prefix.isEmpty())
+        qputenv("WINEPREFIX", QFile::encodeName(QFileInfo(command.Prefix).absoluteFilePath()));
+
     InitGlobalState();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
     QApplication::setWindowIcon(AppIcon());
     InstallMsgBoxPresenter();
+    if (!SelectGamePrefix(SearchRoots::FromEnvironment())) {
+        ReleaseGlobalState();
+        return 0;
+    }
     std::unique_ptr<QSocketNotifier> terminate;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);

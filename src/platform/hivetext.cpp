@@ -401,14 +401,100 @@ HiveText::Match HiveText::MatchHeader(qsizetype ls, qsizetype le, const QString&
     return Match::None;
 }
 
-std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantParent,
-                                              bool& parentSeen) const {
+HiveText::Block HiveText::BlockAt(qsizetype header) const {
+    const qsizetype n = m_data.size();
+    const char* d = m_data.constData();
+    Block b;
+    b.header = header;
+    const char* nl = static_cast<const char*>(std::memchr(d + header, '\n', size_t(n - header)));
+    qsizetype q = nl ? nl - d + 1 : n;
+    while (q < n && d[q] != '[') {
+        const char* nn = static_cast<const char*>(std::memchr(d + q, '\n', size_t(n - q)));
+        q = nn ? nn - d + 1 : n;
+    }
+    b.end = q;
+    return b;
+}
+
+std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const {
+    const qsizetype n = m_data.size();
+    const char* d = m_data.constData();
+    // Wine writes the keys depth first, siblings sorted by their lower-case names.
+    const QStringList wanted = keyPath.toLower().split(u'\\');
+    const QByteArray plain = IsSimpleName(keyPath) ? keyPath.toLower().toLatin1() : QByteArray();
+    auto slowCompare = [&](qsizetype at) {
+        qsizetype p = 1;
+        const char* nl = static_cast<const char*>(std::memchr(d + at, '\n', size_t(n - at)));
+        const QByteArrayView line(d + at, (nl ? nl - d : n) - at);
+        const QStringList parts = UnescapeRegText(line, p, ']').toLower().split(u'\\');
+        for (qsizetype i = 0; i < qMin(parts.size(), wanted.size()); ++i)
+            if (const int c = parts[i].compare(wanted[i]); c != 0) return c;
+        return int(parts.size() - wanted.size());
+    };
+    // Component by component; the end of a name comes before any character.
+    auto compare = [&](qsizetype at) {
+        if (plain.isEmpty()) return slowCompare(at);
+        qsizetype i = at + 1, j = 0;
+        while (true) {
+            const bool rawEnd = i >= n || d[i] == ']' || d[i] == '\n';
+            const bool rawSep = !rawEnd && d[i] == '\\' && i + 1 < n && d[i + 1] == '\\';
+            const bool wantEnd = j >= plain.size();
+            const bool wantSep = !wantEnd && plain[j] == '\\';
+            if (rawEnd || wantEnd) return rawEnd && wantEnd ? 0 : rawEnd ? -1 : 1;
+            if (rawSep || wantSep) {
+                if (rawSep && wantSep) {
+                    i += 2;
+                    ++j;
+                    continue;
+                }
+                return rawSep ? -1 : 1;
+            }
+            const unsigned char r = static_cast<unsigned char>(d[i]);
+            if (r >= 0x80 || r == '\\') return slowCompare(at); // an escape: decode it
+            const unsigned char w = static_cast<unsigned char>(plain[j]);
+            const unsigned char lr = r >= 'A' && r <= 'Z' ? r + 32 : r;
+            if (lr != w) return lr < w ? -1 : 1;
+            ++i;
+            ++j;
+        }
+    };
+    auto headerFrom = [&](qsizetype pos) -> qsizetype {
+        for (; pos < n; ++pos) {
+            if (d[pos] == '[' && (pos == 0 || d[pos - 1] == '\n')) return pos;
+            const char* nl = static_cast<const char*>(std::memchr(d + pos, '\n', size_t(n - pos)));
+            if (!nl) return -1;
+            pos = nl - d;
+        }
+        return -1;
+    };
+    qsizetype lo = 0, hi = n;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        const qsizetype at = headerFrom(mid);
+        if (at < 0 || at >= hi) {
+            hi = mid;
+            continue;
+        }
+        const int c = compare(at);
+        if (c == 0) return BlockAt(at);
+        if (c < 0)
+            lo = at + 1;
+        else
+            hi = mid;
+    }
+    // Keys added by other programs than Wine itself (this one appends) sit after the order.
+    bool parent;
+    return Scan(keyPath, false, parent, qMax<qsizetype>(0, n - tailBytes));
+}
+
+std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantParent, bool& parentSeen,
+                                              qsizetype from) const {
     parentSeen = false;
     const QByteArray escaped = IsSimpleName(keyPath) ? EscapeRegText(keyPath, "[]") : QByteArray();
     const qsizetype n = m_data.size();
     const char* d = m_data.constData();
     // Jump from '[' to '[': key lines are the only lines that start with one.
-    qsizetype pos = 0;
+    qsizetype pos = from;
     while (pos < n) {
         const char* open = static_cast<const char*>(std::memchr(d + pos, '[', size_t(n - pos)));
         if (!open) break;
@@ -417,17 +503,7 @@ std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantP
         const qsizetype end = nl ? nl - d : n;
         if (at == 0 || d[at - 1] == '\n') {
             const Match m = MatchHeader(at, end, keyPath, escaped);
-            if (m == Match::Exact) {
-                Block b;
-                b.header = at;
-                qsizetype q = nl ? end + 1 : n;
-                while (q < n && d[q] != '[') {
-                    const char* nn = static_cast<const char*>(std::memchr(d + q, '\n', size_t(n - q)));
-                    q = nn ? nn - d + 1 : n;
-                }
-                b.end = q;
-                return b;
-            }
+            if (m == Match::Exact) return BlockAt(at);
             if (m == Match::Parent) {
                 parentSeen = true;
                 if (wantParent) return std::nullopt;

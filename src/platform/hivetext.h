@@ -55,6 +55,9 @@ public:
     };
     // The key's own block, if it has one.
     std::optional<Block> FindBlock(const QString& keyPath) const;
+    // The same without reading the whole hive, for ruling hives out quickly: a binary search
+    // in Wine's order of keys, then the last tailBytes, where keys added by others are.
+    std::optional<Block> FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const;
     // True when the key has a block or is the parent of a key that has one.
     bool KeyExists(const QString& keyPath) const;
     // The values of a block, continuation lines joined.
@@ -78,7 +81,9 @@ private:
     enum class Match { None, Exact, Parent };
     Match MatchHeader(qsizetype lineStart, qsizetype lineEnd, const QString& keyPath,
                       const QByteArray& escaped) const;
-    std::optional<Block> Scan(const QString& keyPath, bool wantParent, bool& parentSeen) const;
+    std::optional<Block> Scan(const QString& keyPath, bool wantParent, bool& parentSeen,
+                              qsizetype from = 0) const;
+    Block BlockAt(qsizetype header) const;
 
     QByteArray m_data;
 };

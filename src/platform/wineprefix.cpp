@@ -45,11 +45,15 @@ QString WinePrefix() {
 }
 
 std::optional<QString> WinToHostPath(const QString& winPath) {
+    return WinToHostPathIn(WinePrefix(), winPath);
+}
+
+std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath) {
     if (winPath.startsWith(u'/')) return winPath;
     if (winPath.size() < 2 || !IsDriveLetter(winPath[0]) || winPath[1] != u':') return std::nullopt;
     if (winPath.size() > 2 && winPath[2] != u'\\' && winPath[2] != u'/') return std::nullopt;
 
-    const QString drive = WinePrefix() + QStringLiteral("/dosdevices/") + winPath[0].toLower() + u':';
+    const QString drive = prefix + QStringLiteral("/dosdevices/") + winPath[0].toLower() + u':';
     if (!Exists(drive)) return std::nullopt;
 
     // Windows resolves "." and ".." by the text of the path, not on disk.

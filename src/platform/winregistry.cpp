@@ -140,12 +140,16 @@ std::optional<QString> TRegistry::HiveFile() const {
 }
 
 QString TRegistry::HivePath(const QString& key) const {
-    // 32-bit programs see HKLM\Software of a 64-bit prefix below Wow6432Node.
     if (m_root != kHklm) return key;
+    return Wow32MachinePath(key, [] { return PrefixArch(); });
+}
+
+QString Wow32MachinePath(const QString& key, const std::function<QString()>& arch) {
+    // 32-bit programs see HKLM\Software of a 64-bit prefix below Wow6432Node.
     const qsizetype cut = key.indexOf(u'\\');
     const QString first = cut < 0 ? key : key.left(cut);
     if (first.compare(QStringLiteral("Software"), Qt::CaseInsensitive) != 0) return key;
-    if (PrefixArch() != QStringLiteral("win64")) return key;
+    if (arch() != QStringLiteral("win64")) return key;
     const QString rest = cut < 0 ? QString() : key.mid(cut + 1);
     if (rest.section(u'\\', 0, 0).compare(QStringLiteral("Wow6432Node"), Qt::CaseInsensitive) == 0)
         return key;
@@ -306,4 +310,27 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
     const HiveText::Edit edit = hive->PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
     const QByteArray& data = hive->Data();
     return WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)});
+}
+
+std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
+                                         bool quickly) {
+    const MappedFile mapped(prefix + QStringLiteral("/system.reg"));
+    if (!mapped.IsOpen()) return std::nullopt;
+    const HiveText hive(mapped.Bytes());
+    if (!hive.HasHeader()) return std::nullopt;
+    const QString path = Wow32MachinePath(key, [&] { return hive.Arch(); });
+    const auto block = quickly ? hive.FindBlockQuickly(path, 8 * 1024) : hive.FindBlock(path);
+    if (!block) return std::nullopt;
+    for (const HiveValue& v : hive.Values(*block)) {
+        if (v.Name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (v.Malformed || (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ)) return std::nullopt;
+        QString text;
+        for (qsizetype i = 0; i + 1 < v.Data.size(); i += 2) {
+            const char16_t c = char16_t(quint8(v.Data[i]) | (quint8(v.Data[i + 1]) << 8));
+            if (c == 0) break;
+            text += QChar(c);
+        }
+        return text;
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "platform/hivetext.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 const quint32 KEY_ALL_ACCESS = 0xF003F;
@@ -72,6 +73,16 @@ private:
     QList<Change> m_changes;
     RegistryBatch* m_outer;
 };
+
+// The path under which a 32-bit program finds an HKLM key: HKLM\Software of a 64-bit
+// prefix (arch() gives "win64") lies below Wow6432Node.
+QString Wow32MachinePath(const QString& key, const std::function<QString()>& arch);
+
+// A string value of HKEY_LOCAL_MACHINE in any prefix, as the game (a 32-bit program) sees
+// it, read from the hive without Wine; nothing when it is not there. `quickly` reads only
+// what Wine's order of keys points to, and the end of the hive (see FindBlockQuickly).
+std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
+                                         bool quickly = false);
 
 // The hive file's architecture ("win32", "win64"): from the hive itself, else the other
 // hive, else whether the prefix has a syswow64 folder.

@@ -1,0 +1,125 @@
+// The search for the game in the launchers' prefixes must not make the start feel slower:
+// a scratch home with 300 Steam prefixes (each with a 2 MB system.reg, one holding the
+// game), a Lutris and a Bottles prefix. Start to the loaded window with the search, against
+// the same start with WINEPREFIX naming the right prefix; both offscreen.
+#include "app/globalstate.h"
+#include "app/prefixchoice.h"
+#include "bigsystemreg.h"
+#include "demoprefix.h"
+#include "ui/form1.h"
+#include "ui/msgboxpresenter.h"
+#include "ui/widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int RunEditor(int& argc, char** argv, bool search) {
+    InitGlobalState();
+    QApplication app(argc, argv);
+    QApplication::setFont(WindowFont());
+    InstallMsgBoxPresenter();
+    if (search && !SelectGamePrefix(SearchRoots::FromEnvironment())) return 2;
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (form.Activated()) QCoreApplication::quit(); // the load ran inside the activation
+    });
+    poll.start(0);
+    return app.exec();
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--with-prefix") return RunEditor(argc, argv, false);
+    if (argc > 1 && QByteArray(argv[1]) == "--search") return RunEditor(argc, argv, true);
+
+    QTemporaryDir tmp;
+    const QString home = tmp.path() + QStringLiteral("/home");
+    const QString compat = home + QStringLiteral("/.local/share/Steam/steamapps/compatdata/");
+    const QByteArray empty = BigSystemReg(2 * 1024 * 1024, nullptr, false);
+    QString game;
+    for (int i = 0; i < 300; ++i) {
+        const QString pfx = compat + QString::number(200000 + i * 10) + QStringLiteral("/pfx");
+        if (i == 150) {
+            // As Wine writes it: the game's key in its sorted place, after Software\Classes.
+            const QByteArray withGame =
+                empty + "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n"
+                        "#time=1dd8cff58287904\n\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n";
+            if (!WriteDemoPrefix(pfx) || !WriteFile(pfx + QStringLiteral("/system.reg"), withGame)) return 1;
+            game = pfx;
+        } else if (!WriteFile(pfx + QStringLiteral("/system.reg"), empty)) {
+            return 1;
+        }
+    }
+    if (!WriteFile(home + QStringLiteral("/Games/lutris-game/system.reg"), empty) ||
+        !WriteFile(home + QStringLiteral("/.local/share/lutris/games/x-1.yml"),
+                   "game:\n  prefix: " + QFile::encodeName(home) + "/Games/lutris-game\n") ||
+        !WriteFile(home + QStringLiteral("/.local/share/bottles/bottles/B/system.reg"), empty))
+        return 1;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    auto timeRun = [&](const char* mode) {
+        QProcessEnvironment e = env;
+        if (QByteArray(mode) == "--with-prefix")
+            e.insert(QStringLiteral("WINEPREFIX"), game);
+        else
+            e.remove(QStringLiteral("WINEPREFIX"));
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer t;
+        t.start();
+        p.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)});
+        p.waitForFinished(60000);
+        if (p.exitCode() != 0) std::fprintf(stderr, "%s ended with %d\n", mode, p.exitCode());
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
+    timeRun("--search"); // warm the page cache
+    timeRun("--with-prefix");
+    std::vector<double> search, direct;
+    for (int i = 0; i < runs; ++i) {
+        search.push_back(timeRun("--search"));
+        direct.push_back(timeRun("--with-prefix"));
+    }
+    const double s = MedianOf(search), d = MedianOf(direct);
+    std::printf(
+        "runs: %d each, offscreen; 300 Steam prefixes with 2 MB system.reg, a Lutris and a Bottles prefix\n",
+        runs);
+    std::printf("with the search       median %8.1f ms (min %.1f, max %.1f)\n", s,
+                *std::min_element(search.begin(), search.end()),
+                *std::max_element(search.begin(), search.end()));
+    std::printf("WINEPREFIX given      median %8.1f ms (min %.1f, max %.1f)\n", d,
+                *std::min_element(direct.begin(), direct.end()),
+                *std::max_element(direct.begin(), direct.end()));
+    std::printf("ratio of medians %.2f (target <= 1.5)\n", s / d);
+    return 0;
+}

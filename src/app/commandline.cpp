@@ -1,0 +1,98 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+struct OptionRow {
+    QStringList Names;
+    QString Value; // the value's name, empty for a switch
+    QString Text;
+};
+
+const QString kSummary =
+    QStringLiteral("Einstellungen, Profile und Registry-Werte des Spiels Quelvaris in seinem "
+                   "Wine-Präfix bearbeiten, ohne Wine zu starten.");
+
+QList<OptionRow> Options() {
+    return {
+        {{QStringLiteral("prefix")},
+         QStringLiteral("ORDNER"),
+         QStringLiteral("Bearbeitet das Spiel im Wine-Präfix ORDNER, ohne zu suchen.")},
+        {{QStringLiteral("list-prefixes")},
+         QString(),
+         QStringLiteral(
+             "Listet jedes gefundene Präfix mit dem Spiel (Programm, Präfix, Spielordner, durch "
+             "Tabulatoren getrennt) und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QString(), QStringLiteral("Zeigt diese Hilfe.")},
+        {{QStringLiteral("v"), QStringLiteral("version")}, QString(), QStringLiteral("Zeigt die Version.")},
+    };
+}
+
+const QString kOrder = QStringLiteral(
+    "Welches Präfix: das mit --prefix angegebene, sonst WINEPREFIX, sonst die Präfixe, die Steam (Proton), "
+    "Lutris, Heroic und Bottles kennen, sowie ~/.wine und die Ordner in ~/Games, soweit sie das Spiel "
+    "enthalten. Bei mehreren fragt das Programm; ohne Fund nimmt es ~/.wine.");
+
+QString OptionSpelling(const OptionRow& o) {
+    QStringList names;
+    for (const QString& n : o.Names)
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    QString text = names.join(QStringLiteral(", "));
+    if (!o.Value.isEmpty()) text += u' ' + o.Value;
+    return text;
+}
+
+QString Roff(QString text) {
+    return text.replace(u'\\', QStringLiteral("\\e")).replace(u'-', QStringLiteral("\\-"));
+}
+
+} // namespace
+
+QString ProgramVersion() {
+    return QStringLiteral(QV_VERSION);
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const OptionRow& o : Options())
+        parser.addOption(QCommandLineOption(o.Names, o.Text, o.Value));
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.Error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.Error = QStringLiteral("Unerwartetes Argument: ") + parser.positionalArguments().first();
+        return result;
+    }
+    result.Help = parser.isSet(QStringLiteral("help"));
+    result.Version = parser.isSet(QStringLiteral("version"));
+    result.ListPrefixes = parser.isSet(QStringLiteral("list-prefixes"));
+    result.Prefix = parser.value(QStringLiteral("prefix"));
+    if (parser.isSet(QStringLiteral("prefix")) && result.Prefix.isEmpty())
+        result.Error = QStringLiteral("--prefix braucht einen Ordner.");
+    return result;
+}
+
+QString HelpText() {
+    QString text = QStringLiteral("Aufruf: quelvaris-config [Optionen]\n\n") + kSummary +
+                   QStringLiteral("\n\n") + kOrder + QStringLiteral("\n\nOptionen:\n");
+    for (const OptionRow& o : Options())
+        text += QStringLiteral("  %1\n      %2\n").arg(OptionSpelling(o), o.Text);
+    return text;
+}
+
+QString ManPage() {
+    QString page = QStringLiteral(".TH QUELVARIS-CONFIG 1 \"\" \"quelvaris-config %1\" \"Spiele\"\n")
+                       .arg(ProgramVersion());
+    page += QStringLiteral(".SH NAME\nquelvaris\\-config \\- ") + Roff(kSummary) + u'\n';
+    page += QStringLiteral(".SH ÜBERSICHT\n.B quelvaris\\-config\n[\\fIOptionen\\fR]\n");
+    page += QStringLiteral(".SH BESCHREIBUNG\n") + Roff(kOrder) + u'\n';
+    page += QStringLiteral(".SH OPTIONEN\n");
+    for (const OptionRow& o : Options())
+        page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));
+    page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n");
+    return page;
+}

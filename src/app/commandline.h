@@ -1,0 +1,19 @@
+#pragma once
+// The editor's command line: its options, the German help text and the manual page, all
+// made from one table so that they cannot drift apart.
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    bool Help = false;
+    bool Version = false;
+    bool ListPrefixes = false;
+    QString Prefix; // --prefix DIR, empty when not given
+    QString Error;  // the parser's message for a wrong command line; empty when it is right
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments);
+QString ProgramVersion();
+QString HelpText();
+// The manual page (roff) with the same texts.
+QString ManPage();

@@ -1,0 +1,42 @@
+#pragma once
+// Finds the Wine prefixes that the player's launchers keep (Steam's Proton, Lutris, Heroic,
+// Bottles, plain Wine) and those of them that hold the game. Reads the launchers' files and
+// the prefixes' hives only; never starts Wine and never writes anything.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Where to look: the home folder and the XDG folders below it.
+struct SearchRoots {
+    QString Home;
+    QString ConfigHome; // XDG_CONFIG_HOME, else ~/.config
+    QString DataHome;   // XDG_DATA_HOME, else ~/.local/share
+    static SearchRoots FromEnvironment();
+};
+
+struct PrefixCandidate {
+    QString Launcher; // "Steam", "Lutris", "Heroic", "Bottles" or "Wine"
+    QString Prefix;   // a folder holding system.reg
+};
+
+struct GamePrefix {
+    QString Launcher;
+    QString Prefix;
+    QString GameWinDir;  // the installation folder as the game sees it
+    QString GameHostDir; // the same on the host, empty when no drive of the prefix reaches it
+};
+
+// Every prefix the launchers know, each folder once (also when reached through links).
+QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& roots);
+// Those that hold the game's installation-path value.
+QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots);
+// The game's installation folder in a prefix, if the prefix holds the game.
+std::optional<QString> GameInstallDir(const QString& prefix);
+
+// The library folders listed in a Steam libraryfolders.vdf (its "path" entries).
+QStringList SteamLibraryPaths(const QByteArray& vdf);
+// The prefix a Lutris game file names (game: prefix:), "~" expanded; empty when none.
+QString LutrisPrefix(const QByteArray& yaml, const QString& home);
+// The prefixes a Heroic GamesConfig file names (winePrefix; a Proton one's is below pfx/).
+QStringList HeroicPrefixes(const QByteArray& json, const QString& home);

@@ -1,0 +1,90 @@
+#include "ui/prefixdialog.h"
+
+#include "ui/pictures.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+bool g_recording = false;
+QList<std::optional<int>> g_answers;
+QList<std::pair<QStringList, int>> g_shown;
+
+QString Row(const GamePrefix& p) {
+    return p.Launcher + u'\t' + p.GameWinDir + u'\t' + p.GameHostDir + u'\t' + p.Prefix;
+}
+} // namespace
+
+std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected, QWidget* parent) {
+    if (g_recording) {
+        QStringList rows;
+        for (const GamePrefix& p : found)
+            rows << Row(p);
+        g_shown.append({rows, preselected});
+        return g_answers.isEmpty() ? std::nullopt : g_answers.takeFirst();
+    }
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Quelvaris-Config – Spiel auswählen"));
+    dialog.setWindowIcon(AppIcon());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QStringLiteral("Quelvaris ist in mehreren Wine-Präfixen installiert. "
+                                           "Welche Installation soll bearbeitet werden?"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QTreeWidget;
+    list->setObjectName(QStringLiteral("prefixList"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QStringLiteral("Programm"), QStringLiteral("Spielordner"),
+                           QStringLiteral("Spielordner unter Linux"), QStringLiteral("Präfix")});
+    for (const GamePrefix& p : found)
+        list->addTopLevelItem(new QTreeWidgetItem({p.Launcher, p.GameWinDir, p.GameHostDir, p.Prefix}));
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list->setCurrentItem(list->topLevelItem(qBound(0, preselected, int(found.size()) - 1)));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("Öffnen"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    // Wide enough for the longest paths, as far as the screen allows.
+    int width = 60;
+    const QFontMetrics metrics(list->font());
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int column = metrics.horizontalAdvance(list->headerItem()->text(c));
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            column = qMax(column, metrics.horizontalAdvance(list->topLevelItem(r)->text(c)));
+        width += column + 16;
+    }
+    if (const QScreen* screen = dialog.screen())
+        width = qMin(width, screen->availableGeometry().width() * 9 / 10);
+    dialog.resize(width, 120 + 24 * int(found.size()));
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    return list->indexOfTopLevelItem(list->currentItem());
+}
+
+namespace PrefixChooserSeam {
+void StartRecording() {
+    g_recording = true;
+    g_answers.clear();
+    g_shown.clear();
+}
+void StopRecording() {
+    g_recording = false;
+}
+void QueueAnswer(std::optional<int> choice) {
+    g_answers.append(choice);
+}
+QList<std::pair<QStringList, int>> TakeShown() {
+    QList<std::pair<QStringList, int>> shown;
+    shown.swap(g_shown);
+    return shown;
+}
+} // namespace PrefixChooserSeam

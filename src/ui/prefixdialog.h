@@ -1,0 +1,20 @@
+#pragma once
+// Asks which of several Wine prefixes that hold the game the editor opens.
+#include "launchers/launchers.h"
+
+#include <optional>
+
+class QWidget;
+
+// The index of the chosen prefix, or nothing when the user cancelled. `preselected` is the
+// row selected at first.
+std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected, QWidget* parent = nullptr);
+
+// Lets tests answer the dialog instead of a user.
+namespace PrefixChooserSeam {
+void StartRecording();
+void StopRecording();
+void QueueAnswer(std::optional<int> choice);
+// The rows shown and the preselected row of each dialog shown while recording.
+QList<std::pair<QStringList, int>> TakeShown();
+} // namespace PrefixChooserSeam

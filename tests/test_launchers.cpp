@@ -1,0 +1,237 @@
+// Finding the game in the prefixes of the player's launchers, in scratch homes laid out as
+// the launchers lay out their files.
+#include "app/prefixchoice.h"
+#include "hivefixture.h"
+#include "launchers/launchers.h"
+#include "ui/prefixdialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+class ScratchHome {
+public:
+    ScratchHome() {
+        m_roots.Home = m_dir.path() + QStringLiteral("/home");
+        m_roots.ConfigHome = m_roots.Home + QStringLiteral("/.config");
+        m_roots.DataHome = m_roots.Home + QStringLiteral("/.local/share");
+        QDir().mkpath(m_roots.Home);
+    }
+    const SearchRoots& Roots() const { return m_roots; }
+    QString Path(const QString& rel) const { return m_roots.Home + u'/' + rel; }
+    QString Outside(const QString& rel) const { return m_dir.path() + u'/' + rel; }
+
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // A prefix folder; with the game, its installation folder is "gameDir" on drive C.
+    static void Prefix(const QString& dir, bool withGame,
+                       const QByteArray& gameDir = "C:\\\\Games\\\\Quelvaris\\\\") {
+        Write(dir + QStringLiteral("/system.reg"),
+              withGame ? GameSystemReg(gameDir) : HiveFile(true, "win64", ""));
+        QDir().mkpath(dir + QStringLiteral("/drive_c/Games/Quelvaris"));
+        QDir().mkpath(dir + QStringLiteral("/drive_c/Games/Quelvaris2"));
+        QDir().mkpath(dir + QStringLiteral("/dosdevices"));
+        ::symlink("../drive_c", QFile::encodeName(dir + QStringLiteral("/dosdevices/c:")).constData());
+    }
+    static void Link(const QString& target, const QString& link) {
+        QDir().mkpath(QFileInfo(link).path());
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    SearchRoots m_roots;
+};
+
+QStringList Describe(const ScratchHome& h, const QList<PrefixCandidate>& found) {
+    QStringList out;
+    for (const PrefixCandidate& c : found)
+        out << c.Launcher + u' ' +
+                   QString(c.Prefix)
+                       .replace(h.Roots().Home, QStringLiteral("~"))
+                       .replace(h.Outside(QString()), QStringLiteral("/x/"));
+    return out;
+}
+
+// Every launcher's layout in one home.
+void LayOutEverything(ScratchHome& h) {
+    // Steam: native folder, ~/.steam/steam linking to it, a second library in the vdf.
+    const QString steam = h.Path(".local/share/Steam");
+    ScratchHome::Write(
+        steam + "/steamapps/libraryfolders.vdf",
+        "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.toUtf8() +
+            "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"1\"\n\t\t}\n\t}\n"
+            "\t// a comment \"path\" \"/nowhere\"\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+            h.Outside("SteamLibrary").toUtf8() + "\"\n\t}\n}\n");
+    ScratchHome::Prefix(steam + "/steamapps/compatdata/111/pfx", false);
+    ScratchHome::Prefix(h.Outside("SteamLibrary/steamapps/compatdata/222/pfx"), true);
+    ScratchHome::Link(steam, h.Path(".steam/steam"));
+    // Lutris: a quoted path, a path with ~, one without prefix, a broken file.
+    ScratchHome::Prefix(h.Outside("lutris one"), false);
+    ScratchHome::Write(h.Path(".local/share/lutris/games/one-1.yml"),
+                       "game:\n  exe: drive_c/x.exe\n  prefix: \"" + h.Outside("lutris one").toUtf8() +
+                           "\"\nname: One\n");
+    ScratchHome::Prefix(h.Path("Games/quelvaris"), true, "C:\\\\Games\\\\Quelvaris2\\\\");
+    ScratchHome::Write(h.Path(".config/lutris/games/quelvaris-2.yml"),
+                       "game:\n  arch: win64\n  prefix: ~/Games/quelvaris\ngame_slug: quelvaris\n");
+    ScratchHome::Write(h.Path(".config/lutris/games/none-3.yml"), "game:\n  exe: x.exe\n");
+    ScratchHome::Write(h.Path(".config/lutris/games/broken-4.yml"), "game: [prefix: {\n  - :\n");
+    // Heroic: a Wine prefix natively, a Proton one (Wine prefix below pfx/) in the Flatpak.
+    ScratchHome::Prefix(h.Outside("Heroic/Prefixes/default/Spiel"), false);
+    ScratchHome::Write(h.Path(".config/heroic/GamesConfig/abc.json"),
+                       "{\"abc\": {\"winePrefix\": \"" + h.Outside("Heroic/Prefixes/default/Spiel").toUtf8() +
+                           "\", \"wineVersion\": {\"type\": \"wine\"}}}");
+    ScratchHome::Prefix(h.Outside("Heroic/Prefixes/default/Proton/pfx"), false);
+    ScratchHome::Write(h.Path(".var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig/def.json"),
+                       "{\"def\": {\"winePrefix\": \"" +
+                           h.Outside("Heroic/Prefixes/default/Proton").toUtf8() +
+                           "\", \"wineVersion\": {\"type\": \"proton\"}}}");
+    ScratchHome::Write(h.Path(".config/heroic/GamesConfig/bad.json"), "{not json");
+    // Bottles.
+    ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/Spiele"), false);
+    ScratchHome::Write(h.Path(".local/share/bottles/bottles/Spiele/bottle.yml"), "Name: Spiele\n");
+    // Plain Wine, a folder in ~/Games that is no prefix, a link loop.
+    ScratchHome::Prefix(h.Path(".wine"), false);
+    QDir().mkpath(h.Path("Games/leer"));
+    ScratchHome::Link(h.Path("Games/loop"), h.Path("Games/loop"));
+}
+
+} // namespace
+
+class TestLaunchers : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        PrefixChooserSeam::StopRecording();
+        qunsetenv("WINEPREFIX");
+    }
+
+    void everyLauncherLayout() {
+        ScratchHome h;
+        LayOutEverything(h);
+        QCOMPARE(Describe(h, CandidatePrefixes(h.Roots())),
+                 (QStringList{"Steam ~/.local/share/Steam/steamapps/compatdata/111/pfx",
+                              "Steam /x/SteamLibrary/steamapps/compatdata/222/pfx", "Lutris /x/lutris one",
+                              "Lutris ~/Games/quelvaris", "Heroic /x/Heroic/Prefixes/default/Spiel",
+                              "Heroic /x/Heroic/Prefixes/default/Proton/pfx",
+                              "Bottles ~/.local/share/bottles/bottles/Spiele", "Wine ~/.wine"}));
+        const QList<GamePrefix> game = FindGamePrefixes(h.Roots());
+        QCOMPARE(game.size(), 2);
+        QCOMPARE(game[0].Launcher, QStringLiteral("Steam"));
+        QCOMPARE(game[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QCOMPARE(game[0].GameHostDir, game[0].Prefix + QStringLiteral("/drive_c/Games/Quelvaris"));
+        QCOMPARE(game[1].Launcher, QStringLiteral("Lutris"));
+        QCOMPARE(game[1].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris2\\"));
+    }
+
+    void launcherFiles_data() {
+        QTest::addColumn<QByteArray>("vdf");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("two libraries")
+            << QByteArray("\"libraryfolders\" { \"0\" { \"path\" \"/a\" } \"1\" { \"PATH\" \"/b c\" } }")
+            << QStringList{"/a", "/b c"};
+        QTest::newRow("escaped") << QByteArray("\"1\" { \"path\" \"/x\\\\\\\"y\" }")
+                                 << QStringList{"/x\\\"y"};
+        QTest::newRow("comment") << QByteArray("// \"path\" \"/no\"\n\"path\" \"/yes\"")
+                                 << QStringList{"/yes"};
+        QTest::newRow("garbage") << QByteArray("\"path\" { \"path\"") << QStringList{};
+    }
+    void launcherFiles() {
+        QFETCH(QByteArray, vdf);
+        QFETCH(QStringList, paths);
+        QCOMPARE(SteamLibraryPaths(vdf), paths);
+    }
+
+    void xdgFoldersHonoured() {
+        ScratchHome h;
+        SearchRoots roots = h.Roots();
+        roots.DataHome = h.Outside("data");
+        roots.ConfigHome = h.Outside("config");
+        ScratchHome::Prefix(h.Outside("data/bottles/bottles/B"), true);
+        ScratchHome::Prefix(h.Outside("lp"), true);
+        ScratchHome::Write(h.Outside("config/lutris/games/x.yml"),
+                           "game:\n  prefix: '" + h.Outside("lp").toUtf8() + "'\n");
+        QCOMPARE(Describe(h, CandidatePrefixes(roots)),
+                 (QStringList{"Lutris /x/lp", "Bottles /x/data/bottles/bottles/B"}));
+    }
+
+    void choosing() {
+        ScratchHome h;
+        qunsetenv("WINEPREFIX");
+        // None: ~/.wine stays.
+        QVERIFY(SelectGamePrefix(h.Roots()));
+        QVERIFY(qEnvironmentVariable("WINEPREFIX").isEmpty());
+        // One: it is used without asking.
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
+        PrefixChooserSeam::StartRecording();
+        QVERIFY(SelectGamePrefix(h.Roots()));
+        QCOMPARE(qEnvironmentVariable("WINEPREFIX"), h.Path(".local/share/bottles/bottles/A"));
+        QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
+        // WINEPREFIX given: no search, no question.
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/B"), true);
+        QVERIFY(SelectGamePrefix(h.Roots()));
+        QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
+        // Two: the user is asked; cancelling writes nothing and ends the program.
+        qunsetenv("WINEPREFIX");
+        PrefixChooserSeam::QueueAnswer(std::nullopt);
+        QVERIFY(!SelectGamePrefix(h.Roots()));
+        QVERIFY(qEnvironmentVariable("WINEPREFIX").isEmpty());
+        QVERIFY(!QFileInfo::exists(h.Path(".config/quelvaris-config")));
+        auto shown = PrefixChooserSeam::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].first.size(), 2);
+        QVERIFY(shown[0].first[1].startsWith(QStringLiteral("Bottles\tC:\\Games\\Quelvaris\\\t") +
+                                             h.Path(".local/share/bottles/bottles/B")));
+        QCOMPARE(shown[0].second, 0);
+        // The pick is used and offered first next time.
+        PrefixChooserSeam::QueueAnswer(1);
+        QVERIFY(SelectGamePrefix(h.Roots()));
+        QCOMPARE(qEnvironmentVariable("WINEPREFIX"), h.Path(".local/share/bottles/bottles/B"));
+        qunsetenv("WINEPREFIX");
+        PrefixChooserSeam::QueueAnswer(0);
+        QVERIFY(SelectGamePrefix(h.Roots()));
+        QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1);
+    }
+
+    void listPrefixesCommand() {
+        ScratchHome h;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), h.Roots().Home);
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("WINEPREFIX"));
+        auto run = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(QV_EDITOR), args);
+            p.waitForFinished(30000);
+            return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()));
+        };
+        QCOMPARE(run({"--list-prefixes"}), std::make_pair(1, QString()));
+        LayOutEverything(h);
+        const auto [code, out] = run({"--list-prefixes"});
+        QCOMPARE(code, 0);
+        QCOMPARE(out, "Steam\t" + h.Outside("SteamLibrary/steamapps/compatdata/222/pfx") + u'\t' +
+                          h.Outside("SteamLibrary/steamapps/compatdata/222/pfx/drive_c/Games/Quelvaris") +
+                          "\nLutris\t" + h.Path("Games/quelvaris") + u'\t' +
+                          h.Path("Games/quelvaris/drive_c/Games/Quelvaris2") + u'\n');
+        QCOMPARE(run({"--bogus"}).first, 1);
+        const auto help = run({"--help"});
+        QCOMPARE(help.first, 0);
+        QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));
+        QCOMPARE(run({"--version"}), std::make_pair(0, QStringLiteral("quelvaris-config 0.1.0\n")));
+    }
+};
+
+QTEST_MAIN(TestLaunchers)
+#include "test_launchers.moc"
