@@ -132,8 +132,8 @@ private slots:
 
     void serverUnderAnotherTmpdir() {
         m_prefix->Use();
-        m_prefix->WaitForServer(); // the probe's server has gone
-        QVERIFY(!WineServerRunning());
+        m_prefix->WaitForServer(); // the probe's server is going
+        QTRY_VERIFY_WITH_TIMEOUT(!WineServerRunning(), 10000);
         QTemporaryDir elsewhere, otherTmp, otherPrefix;
         // Another prefix's server, started the way launchers do: it must not block ours.
         RealWinePrefix::Server other(otherPrefix.path(), otherTmp.path());

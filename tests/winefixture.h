@@ -22,6 +22,9 @@ public:
         Run(QStringLiteral("wineboot"), {QStringLiteral("-i")});
         WaitForServer();
     }
+    // A server outliving its prefix would count as the server of any new folder that gets
+    // the removed folder's inode number (as Wine itself would take it), so it ends first.
+    ~RealWinePrefix() { Run(QStringLiteral("wineserver"), {QStringLiteral("-k")}); }
     const QString& Path() const { return m_path; }
     // Points our own layer (WINEPREFIX of this process) at the prefix.
     void Use() const { qputenv("WINEPREFIX", QFile::encodeName(m_path)); }

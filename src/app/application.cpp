@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -87,6 +88,14 @@ int RunApplication(int& argc, char** argv) {
     {
         auto form = std::make_unique<TForm1>();
         form->show();
+        // An icon theme may have its own drawing of the icon; looking it up searches the
+        // whole theme, so it waits until the window is loaded.
+        QTimer::singleShot(1000, form.get(), [window = form.get()] {
+            const QIcon themed = ThemeAppIcon();
+            if (themed.isNull()) return;
+            QApplication::setWindowIcon(themed);
+            window->setWindowIcon(themed);
+        });
         form->activateWindow();
         code = app.exec();
     }

@@ -64,15 +64,23 @@ bool Search(Display* dpy, Window w, int depth) {
 
 } // namespace
 
+bool IsDevEnvRunning(void* xlibDisplay) {
+    Display* dpy = static_cast<Display*>(xlibDisplay);
+    if (!dpy) return IsDevEnvRunning();
+    XSync(dpy, False); // errors of earlier requests are not ours to swallow
+    auto previous = XSetErrorHandler(IgnoreErrors);
+    const bool found = Search(dpy, DefaultRootWindow(dpy), 3);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
 bool IsDevEnvRunning() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return false;
-    auto previous = XSetErrorHandler(IgnoreErrors);
-    const bool found = Search(dpy, DefaultRootWindow(dpy), 3);
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
+    const bool found = IsDevEnvRunning(dpy);
     XCloseDisplay(dpy);
     return found;
 }

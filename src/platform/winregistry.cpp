@@ -173,7 +173,10 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const HiveText hive(mapped.Bytes());
     if (!hive.HasHeader()) return false;
     const QString hivePath = HivePath(path);
-    const auto block = hive.FindBlock(hivePath);
+    // Wine keeps its keys in order, so the key is usually found without reading the whole
+    // hive; only a key that is not where that order puts it takes the full reading.
+    auto block = hive.FindBlockQuickly(hivePath, 0);
+    if (!block) block = hive.FindBlock(hivePath);
     if (!block && !hive.KeyExists(hivePath)) return false;
     CloseKey();
     m_current = path;

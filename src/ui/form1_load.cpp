@@ -7,6 +7,7 @@
 #include "tools/tools.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSignalBlocker>
 
 namespace {
@@ -15,7 +16,9 @@ const double kBuildStamp = 38155.6378927894;
 } // namespace
 
 void TForm1::FormActivate() {
-    const bool devEnv = IsDevEnvRunning();
+    // On X the window's own connection is asked, instead of opening a second one.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const bool devEnv = x11 ? IsDevEnvRunning(x11->display()) : IsDevEnvRunning();
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -16,6 +18,45 @@ QColor Shade(const QColor& c, bool grey) {
     if (!grey) return c;
     const int g = qGray(c.rgb());
     return QColor(g, g, g, c.alpha());
+}
+
+// A settings sheet with two sliders and a yellow gear, drawn on a 48-unit grid.
+QPixmap AppPicture(int size) {
+    QPixmap pm = Canvas(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 48.0, size / 48.0);
+    p.setPen(QPen(QColor(0x6b, 0x5a, 0x2e), 2));
+    p.setBrush(QColor(0xf4, 0xf1, 0xe8));
+    p.drawRoundedRect(QRectF(5, 4, 32, 40), 3, 3);
+    const QColor rail(0x8a, 0x8a, 0x8a), knob(0x3b, 0x6d, 0xb3);
+    for (const auto& [y, right, x] : {std::tuple{14.0, 31.0, 17.0}, {24.0, 31.0, 26.0}, {34.0, 22.0, -1.0}}) {
+        p.setPen(QPen(rail, 2));
+        p.drawLine(QPointF(11, y), QPointF(right, y));
+        if (x < 0) continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(knob);
+        p.drawEllipse(QPointF(x, y), 3.5, 3.5);
+    }
+    // The gear: eight teeth around a ring, a hole in the middle.
+    QPainterPath gear;
+    const QPointF c(34, 34);
+    for (int i = 0; i < 32; ++i) {
+        const double a = i * M_PI / 16 - M_PI / 32;
+        const double r = (i % 4 == 1 || i % 4 == 2) ? 11.0 : 8.0;
+        const QPointF pt = c + QPointF(r * std::cos(a), r * std::sin(a));
+        if (i == 0)
+            gear.moveTo(pt);
+        else
+            gear.lineTo(pt);
+    }
+    gear.closeSubpath();
+    p.setPen(QPen(QColor(0x8a, 0x6a, 0x00), 1.2));
+    p.setBrush(QColor(0xf2, 0xc1, 0x2e));
+    p.drawPath(gear);
+    p.setBrush(QColor(0xf4, 0xf1, 0xe8));
+    p.drawEllipse(c, 3.5, 3.5);
+    return pm;
 }
 
 QPixmap Folder() {
@@ -114,7 +155,19 @@ QIcon PadlockIcon() {
 }
 
 QIcon AppIcon() {
-    Q_INIT_RESOURCE(ui); // resources of a static library are registered by hand
-    return QIcon::fromTheme(QStringLiteral("quelvaris-config"),
-                            QIcon(QStringLiteral(":/icons/quelvaris-config.png")));
+    // Painted like the window's pictures, so that no image plugin has to be loaded at start;
+    // the same drawing as the installed icon.
+    static const QIcon icon = [] {
+        QIcon drawn;
+        for (const int size : {16, 24, 32, 48, 64})
+            drawn.addPixmap(AppPicture(size));
+        return drawn;
+    }();
+    return icon;
+}
+
+QIcon ThemeAppIcon() {
+    return QIcon::hasThemeIcon(QStringLiteral("quelvaris-config"))
+               ? QIcon::fromTheme(QStringLiteral("quelvaris-config"))
+               : QIcon();
 }

@@ -1,0 +1,213 @@
+// Start-up as a player sees it: on a real X server (Xvfb, started here), from process start
+// until the loaded window's stamped caption is on the server, on a prefix made by real Wine
+// (the demo prefix when Wine is missing), with system.reg as Wine made it and grown to 32 MB;
+// against a bare Qt window of the same size showing one label in the editor's font, whose
+// caption is stamped at the same moment: its first activation.
+#include "demoprefix.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const char* const kBareTitle = "bare window [ready]";
+
+// Like the editor, it stamps its caption when it first becomes the active window, so that
+// both are timed to the same moment of their lives.
+class BareWindow : public QWidget {
+protected:
+    bool event(QEvent* e) override {
+        const bool result = QWidget::event(e);
+        if (e->type() == QEvent::WindowActivate && windowTitle() != QLatin1String(kBareTitle))
+            setWindowTitle(QString::fromLatin1(kBareTitle));
+        return result;
+    }
+};
+
+int RunBare(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(8);
+    QApplication::setFont(font);
+    BareWindow window;
+    window.setWindowTitle(QStringLiteral("bare window"));
+    window.setFixedSize(540, 408);
+    QLabel label(QStringLiteral("Quelvaris-Config"), &window);
+    label.move(16, 12);
+    window.show();
+    window.activateWindow();
+    return app.exec();
+}
+
+// True when a top-level window of the server carries this name.
+bool NameShown(Display* dpy, const QByteArray& name) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], netName, 0, 256, False, utf8, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            found = QByteArray(reinterpret_cast<char*>(data), int(items)) == name;
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env, const QByteArray& caption) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    double ms = -1;
+    while (t.elapsed() < 20000) {
+        if (NameShown(dpy, caption)) {
+            ms = double(t.nsecsElapsed()) / 1e6;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    p.terminate();
+    p.waitForFinished(5000);
+    return ms;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+QString Run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A prefix made by real Wine holding the demo game, or the demo prefix without Wine.
+bool MakePrefix(const QString& prefix, bool& realWine) {
+    realWine = !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
+    if (!realWine) return WriteDemoPrefix(prefix);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WINEPREFIX"), prefix);
+    env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    env.remove(QStringLiteral("DISPLAY"));
+    Run(QStringLiteral("wineboot"), {QStringLiteral("-i")}, env);
+    const QString game = QStringLiteral("Software\\Trevandolix\\Quelvaris");
+    const QString user = QStringLiteral("HKCU\\Software\\TREVANDOLIX\\Quelvaris\\Intf");
+    Run(QStringLiteral("wine"),
+        {"reg", "add", "HKLM\\" + game, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f",
+         "/reg:32"},
+        env);
+    Run(QStringLiteral("wine"), {"reg", "add", user, "/v", "Locale", "/d", "German", "/f"}, env);
+    Run(QStringLiteral("wine"), {"reg", "add", user, "/v", "ProfileName", "/d", "Anna", "/f"}, env);
+    Run(QStringLiteral("wineserver"), {QStringLiteral("-w")}, env);
+    // The game's files from the demo installation.
+    QTemporaryDir demo;
+    if (!WriteDemoPrefix(demo.path() + QStringLiteral("/pfx"))) return false;
+    return QProcess::execute(QStringLiteral("cp"),
+                             {QStringLiteral("-a"), demo.path() + QStringLiteral("/pfx/drive_c/Games"),
+                              prefix + QStringLiteral("/drive_c/")}) == 0;
+}
+
+// Grows system.reg to `bytes` with keys that come before the game's key.
+bool Grow(const QString& prefix, qsizetype bytes) {
+    QFile f(prefix + QStringLiteral("/system.reg"));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray hive = f.readAll();
+    f.close();
+    qsizetype at = hive.indexOf("\n[Software\\\\Wow6432Node\\\\Trevandolix");
+    if (at < 0) at = hive.size() - 1;
+    QByteArray filler;
+    for (int i = 0; hive.size() + filler.size() < bytes; ++i)
+        filler += "\n[Software\\\\Wow6432Node\\\\Classes\\\\CLSID\\\\{" +
+                  QByteArray::number(0x20000000 + i, 16) +
+                  "-4C4B-11D0-9B6E-00AA00B8C2AD}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+    hive.insert(at, filler);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(hive) == hive.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
+    const int runs = argc > 1 ? qMax(9, std::atoi(argv[1])) : 9;
+    const QString editor = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                    : QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() +
+                                          QStringLiteral("/../src/quelvaris-config");
+
+    QTemporaryDir tmp;
+    const QString prefix = tmp.path() + QStringLiteral("/pfx");
+    bool realWine = false;
+    if (!MakePrefix(prefix, realWine)) return 1;
+    const qint64 initial = QFileInfo(prefix + QStringLiteral("/system.reg")).size();
+
+    const QString display = QStringLiteral(":%1").arg(70 + (::getpid() % 20));
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!xvfb.waitForStarted()) return 1;
+    Display* dpy = nullptr;
+    for (int i = 0; i < 100 && !dpy; ++i) {
+        QThread::msleep(50);
+        dpy = XOpenDisplay(display.toLatin1().constData());
+    }
+    if (!dpy) return 1;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("WINEPREFIX"), prefix);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QByteArray stamped = "Quelvaris-Config [040617.1518]";
+    std::printf("prefix: %s, system.reg %.1f MB; X server: Xvfb %s; %d alternating runs each\n",
+                realWine ? "made by real Wine" : "the demo prefix (Wine is not installed)",
+                initial / 1048576.0, qPrintable(display), runs);
+    for (const qint64 size : {qint64(0), qint64(32) * 1024 * 1024}) {
+        if (size > 0 && !Grow(prefix, size)) return 1;
+        TimeToCaption(dpy, editor, {}, env, stamped); // warm caches
+        TimeToCaption(dpy, QString::fromLocal8Bit(argv[0]), {"--bare"}, env, kBareTitle);
+        std::vector<double> e, b;
+        for (int i = 0; i < runs; ++i) {
+            e.push_back(TimeToCaption(dpy, editor, {}, env, stamped));
+            b.push_back(TimeToCaption(dpy, QString::fromLocal8Bit(argv[0]), {"--bare"}, env, kBareTitle));
+        }
+        const double me = Median(e), mb = Median(b);
+        std::printf(
+            "system.reg %5.1f MB: editor to loaded caption median %6.1f ms (min %.1f, max %.1f); bare "
+            "window %6.1f ms (min %.1f, max %.1f); ratio %.2f (target <= %.1f)\n",
+            QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, me,
+            *std::min_element(e.begin(), e.end()), *std::max_element(e.begin(), e.end()), mb,
+            *std::min_element(b.begin(), b.end()), *std::max_element(b.begin(), b.end()), me / mb,
+            size > 0 ? 1.3 : 1.2);
+    }
+    XCloseDisplay(dpy);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+    return 0;
+}
