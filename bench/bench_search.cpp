@@ -2,13 +2,9 @@
 // a scratch home with 300 Steam prefixes (each with a 2 MB system.reg, one holding the
 // game), a Lutris and a Bottles prefix. Start to the loaded window with the search, against
 // the same start with WINEPREFIX naming the right prefix; both offscreen.
-#include "app/globalstate.h"
-#include "app/prefixchoice.h"
 #include "bigsystemreg.h"
 #include "demoprefix.h"
-#include "ui/form1.h"
-#include "ui/msgboxpresenter.h"
-#include "ui/widgets.h"
+#include "editorrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,23 +18,6 @@
 #include <vector>
 
 namespace {
-
-int RunEditor(int& argc, char** argv, bool search) {
-    InitGlobalState();
-    QApplication app(argc, argv);
-    QApplication::setFont(WindowFont());
-    InstallMsgBoxPresenter();
-    if (search && !SelectGamePrefix(SearchRoots::FromEnvironment())) return 2;
-    TForm1 form;
-    form.show();
-    form.activateWindow();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (form.Activated()) QCoreApplication::quit(); // the load ran inside the activation
-    });
-    poll.start(0);
-    return app.exec();
-}
 
 bool WriteFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).path());
@@ -54,8 +33,8 @@ double MedianOf(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--with-prefix") return RunEditor(argc, argv, false);
-    if (argc > 1 && QByteArray(argv[1]) == "--search") return RunEditor(argc, argv, true);
+    if (argc > 1 && QByteArray(argv[1]) == "--with-prefix") return RunEditorUntilLoaded(argc, argv, false);
+    if (argc > 1 && QByteArray(argv[1]) == "--search") return RunEditorUntilLoaded(argc, argv, true);
 
     QTemporaryDir tmp;
     const QString home = tmp.path() + QStringLiteral("/home");

@@ -1,10 +1,8 @@
 // Time from process start to the window loaded on the demo installation with a 32 MB
 // system.reg, against a bare Qt Widgets window's start to first exposure; both offscreen.
-#include "app/globalstate.h"
 #include "bigsystemreg.h"
 #include "demoprefix.h"
-#include "ui/form1.h"
-#include "ui/msgboxpresenter.h"
+#include "editorrun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-int RunEditor(int& argc, char** argv) {
-    InitGlobalState();
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSize(8);
-    QApplication::setFont(font);
-    InstallMsgBoxPresenter();
-    TForm1 form;
-    form.show();
-    form.activateWindow();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (form.Activated()) QCoreApplication::quit(); // the load ran inside the activation
-    });
-    poll.start(0);
-    return app.exec();
-}
 
 class ExposeWatcher : public QObject {
 protected:
@@ -62,7 +42,7 @@ double MedianOf(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--editor") return RunEditor(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--editor") return RunEditorUntilLoaded(argc, argv, false);
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
 
     QTemporaryDir tmp;

@@ -16,6 +16,22 @@
 
 namespace {
 
+// Box texts that several cases show, as the user reads them.
+const QString kInstallPathNotFound =
+    QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
+                      "\r"
+                      "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
+                      "Var:\tINSTALL_PATH\r"
+                      "\r"
+                      "Vorgang wird abgebrochen!");
+const QString kLocaleNotWritten =
+    QString::fromUtf8("Paramter konnte nicht geschrieben werden:\tKonnte Daten für 'Locale' nicht setzen\r"
+                      "\r"
+                      "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
+                      "Var:\tLocale\r"
+                      "\r"
+                      "Vorgang wird abgebrochen!");
+
 // Drops the two stamp lines of one key so the rest of a hive can be compared byte for byte.
 QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
     const qsizetype at = hive.indexOf(keyHeader);
@@ -112,44 +128,16 @@ private slots:
         noKey.replace("Trevandolix", "Other");
         QTest::newRow("HKLM key missing")
             << noKey << usr << "" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
-            << "";
+            << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound} << "";
         QTest::newRow("no system.reg")
             << QByteArray() << usr << "" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
-            << "";
+            << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound} << "";
         QTest::newRow("read-only system.reg")
             << sys << usr << "readonly-system" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
-            << "";
+            << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound} << "";
         QTest::newRow("read-only prefix directory")
             << sys << usr << "readonly-prefix" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
-            << "";
+            << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound} << "";
         QTest::newRow("language key missing")
             << sys << HiveFile(false, "win64", "\n[Software\\\\Other] 1\n\"x\"=\"y\"\n") << "" << false
             << QStringList{"Zugriff auf Registry [Sprache]",
@@ -213,26 +201,12 @@ private slots:
         QTest::newRow("64-bit prefix without Wow6432Node")
             << HiveFile(true, "win64",
                         "\n[Software\\\\Trevandolix\\\\Quelvaris] 1\n\"INSTALL_PATH\"=\"D:\\\\Q\"\n")
-            << usr << "" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
+            << usr << "" << false << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound}
             << "";
         QTest::newRow("other format")
             << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris]\n\"INSTALL_"
                           "PATH\"=\"x\"\n")
-            << usr << "" << false
-            << QStringList{"Zugriff auf Registry [Install-Dir]",
-                           QString::fromUtf8("Paramter konnte nicht gelesen werden:\tPfad nicht gefunden!\r"
-                                             "\r"
-                                             "Key:\tHKEY_LOCAL_MACHINE\\SOFTWARE\\Trevandolix\\Quelvaris\r"
-                                             "Var:\tINSTALL_PATH\r"
-                                             "\r"
-                                             "Vorgang wird abgebrochen!")}
+            << usr << "" << false << QStringList{"Zugriff auf Registry [Install-Dir]", kInstallPathNotFound}
             << "";
     }
     void readFailures() {
@@ -357,14 +331,7 @@ private slots:
             QVERIFY(!WriteRegValue(RegData.Locale));
             const auto boxes = MsgBoxSeam::TakeBoxes();
             QCOMPARE(boxes.size(), 1);
-            QCOMPARE(boxes[0].Text,
-                     QString::fromUtf8(
-                         "Paramter konnte nicht geschrieben werden:\tKonnte Daten für 'Locale' nicht setzen\r"
-                         "\r"
-                         "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
-                         "Var:\tLocale\r"
-                         "\r"
-                         "Vorgang wird abgebrochen!"));
+            QCOMPARE(boxes[0].Text, kLocaleNotWritten);
             QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
             QVERIFY(ReadRegData()); // reading stays allowed
         }
@@ -387,14 +354,7 @@ private slots:
         }
         const auto boxes = MsgBoxSeam::TakeBoxes();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].Text,
-                 QString::fromUtf8(
-                     "Paramter konnte nicht geschrieben werden:\tKonnte Daten für 'Locale' nicht setzen\r"
-                     "\r"
-                     "Key:\tHKEY_CURRENT_USER\\Software\\TREVANDOLIX\\Quelvaris\\Intf\r"
-                     "Var:\tLocale\r"
-                     "\r"
-                     "Vorgang wird abgebrochen!"));
+        QCOMPARE(boxes[0].Text, kLocaleNotWritten);
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
         QCOMPARE(QDir(p.root()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"system.reg", "user.reg"}));

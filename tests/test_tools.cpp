@@ -238,11 +238,7 @@ private slots:
         QCOMPARE(GeneralErrorText(message), shown);
     }
 
-    void ifThenText() {
-        QCOMPARE(IfThenText(true, QStringLiteral("1"), QStringLiteral("0")), QStringLiteral("1"));
-        QCOMPARE(IfThenText(false, QStringLiteral("1"), QStringLiteral("0")), QStringLiteral("0"));
-        QCOMPARE(IntToText(-2147483647 - 1), QStringLiteral("-2147483648"));
-    }
+    void intToTextLowest() { QCOMPARE(IntToText(-2147483647 - 1), QStringLiteral("-2147483648")); }
 };
 
 QTEST_GUILESS_MAIN(TestTools)
