@@ -42,7 +42,25 @@ public:
         args << QStringLiteral("/reg:32");
         return Run(QStringLiteral("wine"), args);
     }
-    void WaitForServer() const { Run(QStringLiteral("wineserver"), {QStringLiteral("-w")}); }
+    // Waits until the server has written its hives and its process is gone (it still sits in
+    // its server directory for a moment after `wineserver -w` returns).
+    void WaitForServer() const {
+        Run(QStringLiteral("wineserver"), {QStringLiteral("-w")});
+        struct stat st;
+        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0) return;
+        const QString dir =
+            QStringLiteral("/server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+        for (int i = 0; i < 500; ++i) {
+            bool busy = false;
+            for (const QFileInfo& proc :
+                 QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (proc.fileName()[0].isDigit() &&
+                    QFile::symLinkTarget(proc.filePath() + QStringLiteral("/cwd")).endsWith(dir))
+                    busy = true;
+            if (!busy) return;
+            QThread::msleep(10);
+        }
+    }
 
     // A persistent wineserver for a prefix, started with its own TMPDIR as launchers and
     // sandboxes do, until the object goes.
