@@ -5,6 +5,7 @@
 #include "bigsystemreg.h"
 #include "demoprefix.h"
 #include "editorrun.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,11 +24,6 @@ bool WriteFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-double MedianOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -82,23 +78,13 @@ int main(int argc, char** argv) {
         return double(t.nsecsElapsed()) / 1e6;
     };
     const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
-    timeRun("--search"); // warm the page cache
-    timeRun("--with-prefix");
-    std::vector<double> search, direct;
-    for (int i = 0; i < runs; ++i) {
-        search.push_back(timeRun("--search"));
-        direct.push_back(timeRun("--with-prefix"));
-    }
-    const double s = MedianOf(search), d = MedianOf(direct);
+    const auto [search, direct] = TimeAlternately(
+        runs, [&] { return timeRun("--search"); }, [&] { return timeRun("--with-prefix"); });
     std::printf(
         "runs: %d each, offscreen; 300 Steam prefixes with 2 MB system.reg, a Lutris and a Bottles prefix\n",
         runs);
-    std::printf("with the search       median %8.1f ms (min %.1f, max %.1f)\n", s,
-                *std::min_element(search.begin(), search.end()),
-                *std::max_element(search.begin(), search.end()));
-    std::printf("WINEPREFIX given      median %8.1f ms (min %.1f, max %.1f)\n", d,
-                *std::min_element(direct.begin(), direct.end()),
-                *std::max_element(direct.begin(), direct.end()));
-    std::printf("ratio of medians %.2f (target <= 1.5)\n", s / d);
+    std::printf("with the search       %s\n", search.Text().constData());
+    std::printf("WINEPREFIX given      %s\n", direct.Text().constData());
+    std::printf("ratio of medians %.2f (target <= 1.5)\n", search.Median() / direct.Median());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "bigsystemreg.h"
 #include "demoprefix.h"
 #include "editorrun.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,11 +35,6 @@ int RunBare(int& argc, char** argv) {
     return app.exec();
 }
 
-double MedianOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -67,20 +63,11 @@ int main(int argc, char** argv) {
         return double(t.nsecsElapsed()) / 1e6;
     };
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
-    timeRun("--editor"); // warm the page cache and the font cache
-    timeRun("--bare");
-    std::vector<double> editor, bare;
-    for (int i = 0; i < runs; ++i) {
-        editor.push_back(timeRun("--editor"));
-        bare.push_back(timeRun("--bare"));
-    }
-    const double e = MedianOf(editor), b = MedianOf(bare);
+    const auto [editor, bare] = TimeAlternately(
+        runs, [&] { return timeRun("--editor"); }, [&] { return timeRun("--bare"); });
     std::printf("runs: %d each, offscreen, system.reg 32 MB\n", runs);
-    std::printf("editor, start to window loaded  median %8.1f ms (min %.1f, max %.1f)\n", e,
-                *std::min_element(editor.begin(), editor.end()),
-                *std::max_element(editor.begin(), editor.end()));
-    std::printf("bare window, start to exposure  median %8.1f ms (min %.1f, max %.1f)\n", b,
-                *std::min_element(bare.begin(), bare.end()), *std::max_element(bare.begin(), bare.end()));
-    std::printf("ratio of medians %.2f (target <= 1.3)\n", e / b);
+    std::printf("editor, start to window loaded  %s\n", editor.Text().constData());
+    std::printf("bare window, start to exposure  %s\n", bare.Text().constData());
+    std::printf("ratio of medians %.2f (target <= 1.3)\n", editor.Median() / bare.Median());
     return 0;
 }

@@ -4,6 +4,7 @@
 // against a bare Qt window of the same size showing one label in the editor's font, whose
 // caption is stamped at the same moment: its first activation.
 #include "demoprefix.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,11 +97,6 @@ double TimeToCaption(Display* dpy, const QString& program, const QStringList& ar
     return ms;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 QString Run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -190,21 +186,14 @@ int main(int argc, char** argv) {
                 initial / 1048576.0, qPrintable(display), runs);
     for (const qint64 size : {qint64(0), qint64(32) * 1024 * 1024}) {
         if (size > 0 && !Grow(prefix, size)) return 1;
-        TimeToCaption(dpy, editor, {}, env, stamped); // warm caches
-        TimeToCaption(dpy, QString::fromLocal8Bit(argv[0]), {"--bare"}, env, kBareTitle);
-        std::vector<double> e, b;
-        for (int i = 0; i < runs; ++i) {
-            e.push_back(TimeToCaption(dpy, editor, {}, env, stamped));
-            b.push_back(TimeToCaption(dpy, QString::fromLocal8Bit(argv[0]), {"--bare"}, env, kBareTitle));
-        }
-        const double me = Median(e), mb = Median(b);
+        const QString self = QString::fromLocal8Bit(argv[0]);
+        const auto [e, b] = TimeAlternately(
+            runs, [&] { return TimeToCaption(dpy, editor, {}, env, stamped); },
+            [&] { return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle); });
         std::printf(
-            "system.reg %5.1f MB: editor to loaded caption median %6.1f ms (min %.1f, max %.1f); bare "
-            "window %6.1f ms (min %.1f, max %.1f); ratio %.2f (target <= %.1f)\n",
-            QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, me,
-            *std::min_element(e.begin(), e.end()), *std::max_element(e.begin(), e.end()), mb,
-            *std::min_element(b.begin(), b.end()), *std::max_element(b.begin(), b.end()), me / mb,
-            size > 0 ? 1.3 : 1.2);
+            "system.reg %5.1f MB: editor to loaded caption %s; bare window %s; ratio %.2f (target <= %.1f)\n",
+            QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, e.Text().constData(),
+            b.Text().constData(), e.Median() / b.Median(), size > 0 ? 1.3 : 1.2);
     }
     XCloseDisplay(dpy);
     xvfb.terminate();

@@ -200,7 +200,7 @@ QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& r) {
 std::optional<QString> GameInstallDir(const QString& prefix) {
     // Hundreds of prefixes, each hive some MB: only the parts that can hold the key are read.
     return ReadMachineString(prefix, QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"),
-                             QStringLiteral("INSTALL_PATH"), true);
+                             QStringLiteral("INSTALL_PATH"));
 }
 
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {

@@ -193,7 +193,7 @@ bool IsWriteProtected(const QString& hostPath) {
     return ::access(path.c_str(), W_OK) != 0;
 }
 
-MappedFile::MappedFile(const QString& hostPath) {
+MappedFile::MappedFile(const QString& hostPath, bool sparse) {
     const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
@@ -206,6 +206,8 @@ MappedFile::MappedFile(const QString& hostPath) {
                 m_address = nullptr;
                 m_size = 0;
                 m_open = false;
+            } else if (sparse) {
+                ::madvise(m_address, m_size, MADV_RANDOM);
             }
         }
     }

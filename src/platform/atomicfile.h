@@ -27,7 +27,8 @@ bool IsWriteProtected(const QString& hostPath);
 // without copying it. Empty when the file does not exist or is no regular file.
 class MappedFile {
 public:
-    explicit MappedFile(const QString& hostPath);
+    // `sparse`: only a few pages will be read, so the kernel maps no neighbours in advance.
+    explicit MappedFile(const QString& hostPath, bool sparse = false);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -291,6 +291,22 @@ std::optional<HiveValue> ParseValueLine(QByteArrayView line) {
     return v;
 }
 
+const HiveValue* FindValueNamed(const QList<HiveValue>& values, const QString& name) {
+    for (const HiveValue& v : values)
+        if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return &v;
+    return nullptr;
+}
+
+QString StringData(const QByteArray& data) {
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const char16_t c = char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8));
+        if (c == 0) break;
+        text += QChar(c);
+    }
+    return text;
+}
+
 QByteArray FormatStringValue(const QString& name, const QString& text) {
     QByteArray line = name.isEmpty() ? QByteArray("@") : '"' + EscapeRegText(name, "\"") + '"';
     return line + "=\"" + EscapeRegText(text, "\"") + '"';

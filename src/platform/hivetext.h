@@ -30,6 +30,11 @@ QString UnescapeRegText(QByteArrayView line, qsizetype& pos, char delim);
 
 // Parses one value line ("name"=... or @=..., continuation lines already joined).
 std::optional<HiveValue> ParseValueLine(QByteArrayView line);
+// The value of that name (case ignored) among a key's values, or null.
+const HiveValue* FindValueNamed(const QList<HiveValue>& values, const QString& name);
+// The text of string data (REG_SZ, REG_EXPAND_SZ): UTF-16LE up to its NUL.
+QString StringData(const QByteArray& data);
+
 // The line Wine writes for a REG_SZ value.
 QByteArray FormatStringValue(const QString& name, const QString& text);
 

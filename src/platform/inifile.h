@@ -37,7 +37,6 @@ public:
     // Makes sure every write has reached the disk; in OnUpdate mode it writes the file,
     // raising the write error when that fails.
     void UpdateFile();
-    IniEncoding Encoding() const { return m_encoding; }
 
 private:
     struct Line {

@@ -200,9 +200,7 @@ bool TRegistry::CreateKey(const QString& key) {
 }
 
 const HiveValue* TRegistry::FindValue(const QString& name) const {
-    for (const HiveValue& v : m_values)
-        if (v.Name.compare(name, Qt::CaseInsensitive) == 0) return &v;
-    return nullptr;
+    return FindValueNamed(m_values, name);
 }
 
 bool TRegistry::ValueExists(const QString& name) {
@@ -216,13 +214,7 @@ QString TRegistry::ReadString(const QString& name) {
     if (v->Data.isEmpty()) return QString();
     if (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)
         throw ERegistryException(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
-    QString text;
-    for (qsizetype i = 0; i + 1 < v->Data.size(); i += 2) {
-        const char16_t c = char16_t(quint8(v->Data[i]) | (quint8(v->Data[i + 1]) << 8));
-        if (c == 0) break;
-        text += QChar(c);
-    }
-    return text;
+    return StringData(v->Data);
 }
 
 void TRegistry::WriteString(const QString& name, const QString& value) {
@@ -315,25 +307,15 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
     return WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)});
 }
 
-std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
-                                         bool quickly) {
-    const MappedFile mapped(prefix + QStringLiteral("/system.reg"));
+std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name) {
+    const MappedFile mapped(prefix + QStringLiteral("/system.reg"), true);
     if (!mapped.IsOpen()) return std::nullopt;
     const HiveText hive(mapped.Bytes());
     if (!hive.HasHeader()) return std::nullopt;
-    const QString path = Wow32MachinePath(key, [&] { return hive.Arch(); });
-    const auto block = quickly ? hive.FindBlockQuickly(path, 8 * 1024) : hive.FindBlock(path);
+    const auto block = hive.FindBlockQuickly(Wow32MachinePath(key, [&] { return hive.Arch(); }), 8 * 1024);
     if (!block) return std::nullopt;
-    for (const HiveValue& v : hive.Values(*block)) {
-        if (v.Name.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (v.Malformed || (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ)) return std::nullopt;
-        QString text;
-        for (qsizetype i = 0; i + 1 < v.Data.size(); i += 2) {
-            const char16_t c = char16_t(quint8(v.Data[i]) | (quint8(v.Data[i + 1]) << 8));
-            if (c == 0) break;
-            text += QChar(c);
-        }
-        return text;
-    }
-    return std::nullopt;
+    const QList<HiveValue> values = hive.Values(*block);
+    const HiveValue* v = FindValueNamed(values, name);
+    if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)) return std::nullopt;
+    return StringData(v->Data);
 }

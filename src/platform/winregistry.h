@@ -79,10 +79,10 @@ private:
 QString Wow32MachinePath(const QString& key, const std::function<QString()>& arch);
 
 // A string value of HKEY_LOCAL_MACHINE in any prefix, as the game (a 32-bit program) sees
-// it, read from the hive without Wine; nothing when it is not there. `quickly` reads only
-// what Wine's order of keys points to, and the end of the hive (see FindBlockQuickly).
-std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
-                                         bool quickly = false);
+// it, read from the hive without Wine; nothing when it is not there. For ruling out many
+// hives quickly it reads only where Wine's order of keys and the hive's end can hold the key
+// (see HiveText::FindBlockQuickly).
+std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name);
 
 // The hive file's architecture ("win32", "win64"): from the hive itself, else the other
 // hive, else whether the prefix has a syswow64 folder.

@@ -69,6 +69,10 @@ int ReadProfiles() {
     return qMin(found, kProfileCount);
 }
 
+bool HasName(const ProfileType& p) {
+    return !TrimText(p.Name).isEmpty();
+}
+
 bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
                 const QString& defaultValue, QString& value) {
     value.clear();
@@ -86,7 +90,7 @@ void SaveProfiles() {
     for (const ProfileType& p : Profiles) {
         // An entry without a name (a folder without data file, or "name=" left empty) is passed
         // over; the profiles after it are still saved.
-        if (TrimText(p.Name).isEmpty()) continue;
+        if (!HasName(p)) continue;
         if (p.LoadedNumber == p.CurrentNumber) continue;
         const QString path = ProfileDataPath(p.Directory);
         if (path.isEmpty()) continue;

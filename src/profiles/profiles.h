@@ -38,6 +38,10 @@ int ProfileSlot(int n);
 // data file; returns how many entries are used.
 int ReadProfiles();
 
+// Whether an entry has a name. Saving passes over nameless entries (a folder without data
+// file, "name=" left empty), so the window does not let the player change them.
+bool HasName(const ProfileType& p);
+
 // Reads one value from an INI file that exists; reports a missing file in a box.
 bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
                 const QString& defaultValue, QString& value);

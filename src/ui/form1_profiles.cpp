@@ -38,7 +38,7 @@ bool TForm1::ProfileShown() const {
 bool TForm1::ProfileEditable() const {
     // Saving passes over nameless entries, so their number is shown but cannot be changed.
     const int profile = SelectedProfile();
-    return ProfileShown() && profile >= 0 && !TrimText(Profiles[profile].Name).isEmpty();
+    return ProfileShown() && profile >= 0 && HasName(Profiles[profile]);
 }
 
 void TForm1::LoadProfiles() {

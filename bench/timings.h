@@ -1,0 +1,34 @@
+#pragma once
+// Times two ways of doing one thing alternately, so that the machine's drift hits both
+// alike, and describes the figures as every benchmark here prints them.
+#include <QByteArray>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct Timings {
+    std::vector<double> Ms; // sorted
+    double Median() const { return Ms[Ms.size() / 2]; }
+    // "median  12.3 ms (min 10.1, max 15.0)"
+    QByteArray Text() const {
+        return QByteArray("median ") + QByteArray::number(Median(), 'f', 1).rightJustified(6) + " ms (min " +
+               QByteArray::number(Ms.front(), 'f', 1) + ", max " + QByteArray::number(Ms.back(), 'f', 1) +
+               ")";
+    }
+};
+
+// One unmeasured run of each (page cache, font cache), then `runs` of each, alternating.
+inline std::pair<Timings, Timings> TimeAlternately(int runs, const std::function<double()>& a,
+                                                   const std::function<double()>& b) {
+    a();
+    b();
+    std::pair<Timings, Timings> t;
+    for (int i = 0; i < runs; ++i) {
+        t.first.Ms.push_back(a());
+        t.second.Ms.push_back(b());
+    }
+    std::sort(t.first.Ms.begin(), t.first.Ms.end());
+    std::sort(t.second.Ms.begin(), t.second.Ms.end());
+    return t;
+}
