@@ -8,15 +8,19 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <optional>
 
 // With `search`, the prefix is chosen as the program chooses it without WINEPREFIX.
 inline int RunEditorUntilLoaded(int& argc, char** argv, bool search) {
+    const SearchRoots roots = SearchRoots::FromEnvironment();
     InitGlobalState();
     QApplication app(argc, argv);
+    std::optional<PrefixSearch> found;
+    if (search) found.emplace(roots);
     QApplication::setFont(WindowFont());
     InstallMsgBoxPresenter();
-    if (search && !SelectGamePrefix(SearchRoots::FromEnvironment())) return 2;
     TForm1 form;
+    if (found && !SelectGamePrefix(roots, *found)) return 2;
     form.show();
     form.activateWindow();
     QTimer poll;

@@ -63,13 +63,20 @@ int RunApplication(int& argc, char** argv) {
     if (!command.Prefix.isEmpty())
         qputenv("WINEPREFIX", QFile::encodeName(QFileInfo(command.Prefix).absoluteFilePath()));
 
+    const SearchRoots roots = SearchRoots::FromEnvironment();
     InitGlobalState();
     QApplication app(argc, argv);
+    // Qt wants its application object made before other threads use it.
+    PrefixSearch search(roots);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
     QApplication::setWindowIcon(AppIcon());
     InstallMsgBoxPresenter();
-    if (!SelectGamePrefix(SearchRoots::FromEnvironment())) {
+    // The window is built while the search runs; nothing in it depends on the prefix before
+    // it is shown.
+    auto form = std::make_unique<TForm1>();
+    if (!SelectGamePrefix(roots, search)) {
+        form.reset();
         ReleaseGlobalState();
         return 0;
     }
@@ -84,21 +91,18 @@ int RunApplication(int& argc, char** argv) {
         });
         std::signal(SIGTERM, OnTerminate);
     }
-    int code;
-    {
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        // An icon theme may have its own drawing of the icon; looking it up searches the
-        // whole theme, so it waits until the window is loaded.
-        QTimer::singleShot(1000, form.get(), [window = form.get()] {
-            const QIcon themed = ThemeAppIcon();
-            if (themed.isNull()) return;
-            QApplication::setWindowIcon(themed);
-            window->setWindowIcon(themed);
-        });
-        form->activateWindow();
-        code = app.exec();
-    }
+    form->show();
+    // An icon theme may have its own drawing of the icon; looking it up searches the whole
+    // theme, so it waits until the window is loaded.
+    QTimer::singleShot(1000, form.get(), [window = form.get()] {
+        const QIcon themed = ThemeAppIcon();
+        if (themed.isNull()) return;
+        QApplication::setWindowIcon(themed);
+        window->setWindowIcon(themed);
+    });
+    form->activateWindow();
+    const int code = app.exec();
+    form.reset();
     ReleaseGlobalState();
     return code;
 }

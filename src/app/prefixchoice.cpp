@@ -11,9 +11,23 @@ QString SettingsFile(const SearchRoots& roots) {
 }
 } // namespace
 
+PrefixSearch::PrefixSearch(const SearchRoots& roots) {
+    if (qEnvironmentVariable("WINEPREFIX").isEmpty())
+        m_found = std::async(std::launch::async, [roots] { return FindGamePrefixes(roots); });
+}
+
+QList<GamePrefix> PrefixSearch::Result() {
+    return m_found.valid() ? m_found.get() : QList<GamePrefix>();
+}
+
 bool SelectGamePrefix(const SearchRoots& roots) {
+    PrefixSearch search(roots);
+    return SelectGamePrefix(roots, search);
+}
+
+bool SelectGamePrefix(const SearchRoots& roots, PrefixSearch& search) {
     if (!qEnvironmentVariable("WINEPREFIX").isEmpty()) return true;
-    const QList<GamePrefix> found = FindGamePrefixes(roots);
+    const QList<GamePrefix> found = search.Result();
     if (found.isEmpty()) return true;
     int chosen = 0;
     if (found.size() > 1) {
