@@ -7,15 +7,22 @@
 #include <QTest>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 class TestDevEnv : public QObject {
     Q_OBJECT
     QProcess m_xvfb;
     QByteArray m_display;
 
-    // A top-level window with the given class and title, as the development environment shows.
-    Window Show(Display* dpy, const char* cls, const char* title) {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+    // A window with the given class and title, as the development environment shows, at the
+    // top or below `frames` levels of window-manager frames.
+    Window Show(Display* dpy, const char* cls, const char* title, int frames = 0) {
+        Window parent = DefaultRootWindow(dpy);
+        for (int i = 0; i < frames; ++i) {
+            parent = XCreateSimpleWindow(dpy, parent, 0, 0, 60, 60, 0, 0, 0);
+            XMapWindow(dpy, parent);
+        }
+        const Window w = XCreateSimpleWindow(dpy, parent, 0, 0, 50, 50, 0, 0, 0);
         XClassHint hint{const_cast<char*>("bds"), const_cast<char*>(cls)};
         XSetClassHint(dpy, w, &hint);
         XStoreName(dpy, w, title);
@@ -79,28 +86,40 @@ private slots:
     void windows_data() {
         QTest::addColumn<QByteArray>("cls");
         QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<int>("frames");
         QTest::addColumn<bool>("found");
-        QTest::newRow("none") << QByteArray() << QByteArray() << false;
-        QTest::newRow("align palette") << QByteArray("TAlignPalette") << QByteArray("Ausrichtung") << true;
+        QTest::newRow("none") << QByteArray() << QByteArray() << 0 << false;
+        QTest::newRow("align palette")
+            << QByteArray("TAlignPalette") << QByteArray("Ausrichtung") << 0 << true;
         QTest::newRow("property inspector")
-            << QByteArray("TPropertyInspector") << QByteArray("Objektinspektor") << true;
-        QTest::newRow("app builder") << QByteArray("TAppBuilder") << QByteArray("x") << true;
+            << QByteArray("TPropertyInspector") << QByteArray("Objektinspektor") << 0 << true;
+        QTest::newRow("app builder") << QByteArray("TAppBuilder") << QByteArray("x") << 0 << true;
         QTest::newRow("application titled")
-            << QByteArray("TApplication") << kDevEnvProductTitle.toUtf8() << true;
+            << QByteArray("TApplication") << kDevEnvProductTitle.toUtf8() << 0 << true;
         QTest::newRow("our own application")
-            << QByteArray("TApplication") << QByteArray("Quelvaris-Config") << false;
-        QTest::newRow("other class") << QByteArray("XTerm") << QByteArray("TAlignPalette") << false;
+            << QByteArray("TApplication") << QByteArray("Quelvaris-Config") << 0 << false;
+        QTest::newRow("other class") << QByteArray("XTerm") << QByteArray("TAlignPalette") << 0 << false;
+        QTest::newRow("in a frame") << QByteArray("TAppBuilder") << QByteArray("x") << 1 << true;
+        QTest::newRow("titled, in two frames")
+            << QByteArray("TApplication") << kDevEnvProductTitle.toUtf8() << 2 << true;
+        QTest::newRow("in three frames") << QByteArray("TAppBuilder") << QByteArray("x") << 3 << false;
     }
     void windows() {
         QFETCH(QByteArray, cls);
         QFETCH(QByteArray, title);
+        QFETCH(int, frames);
         QFETCH(bool, found);
         qputenv("DISPLAY", m_display);
         Display* dpy = XOpenDisplay(m_display.constData());
         QVERIFY(dpy);
-        if (!cls.isEmpty()) Show(dpy, cls.constData(), title.constData());
+        if (!cls.isEmpty()) Show(dpy, cls.constData(), title.constData(), frames);
         QCOMPARE(IsDevEnvRunning(), found);
+        // Over a connection that is already open, as the window's own.
+        xcb_connection_t* own = xcb_connect(m_display.constData(), nullptr);
+        QCOMPARE(IsDevEnvRunning(own), found);
         XCloseDisplay(dpy); // its windows go with it
+        QVERIFY(!IsDevEnvRunning(own));
+        xcb_disconnect(own);
         QVERIFY(!IsDevEnvRunning());
     }
 };

@@ -201,9 +201,28 @@ private slots:
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
     }
 
+    // Until the activation has loaded the window, no frame shows a page with unloaded values
+    // or the setup button: they are hidden from the first show on.
+    void nothingUnloadedPainted() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        InitGlobalState();
+        TForm1 form;
+        form.show();
+        QVERIFY(!form.Activated());
+        QVERIFY(form.pc->isHidden());
+        QVERIFY(form.btCreateReg->isHidden());
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY(form.Activated());
+        QVERIFY(form.pc->isVisible());
+        QCOMPARE(form.cbLang->currentText(), QStringLiteral("German"));
+    }
+
     void speedPanelsReadable() {
         TForm1 form;
         form.show();
+        form.pc->show(); // as after a load
         // The slider's tick marks do not touch the percent labels.
         for (QLabel* l : {form.Label4, form.Label5, form.Label6})
             QVERIFY(l->x() + l->indent() >= form.tb_GameSpeed->geometry().right() + 2);

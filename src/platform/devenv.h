@@ -5,8 +5,8 @@
 // class "TApplication" titled with its product name, or any window of class
 // "TAlignPalette", "TPropertyInspector" or "TAppBuilder". False without an X display.
 bool IsDevEnvRunning();
-// The same over an open Xlib connection (the program's own), which saves connecting anew.
-bool IsDevEnvRunning(void* xlibDisplay);
+// The same over an open XCB connection (the program's own), which saves connecting anew.
+bool IsDevEnvRunning(void* xcbConnection);
 
 // The title the first look-up searches for.
 extern const QString kDevEnvProductTitle;

@@ -312,6 +312,10 @@ void TForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_shown) return;
     m_shown = true;
+    // The activation hides the pages and the setup button before the load; hidden from the
+    // start, a page with unloaded values is never painted.
+    pc->setVisible(false);
+    btCreateReg->setVisible(false);
     if (const QScreen* screen = this->screen()) {
         const QRect r = frameGeometry();
         move(screen->availableGeometry().center() - QPoint(r.width() / 2, r.height() / 2));

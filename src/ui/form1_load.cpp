@@ -18,7 +18,7 @@ const double kBuildStamp = 38155.6378927894;
 void TForm1::FormActivate() {
     // On X the window's own connection is asked, instead of opening a second one.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const bool devEnv = x11 ? IsDevEnvRunning(x11->display()) : IsDevEnvRunning();
+    const bool devEnv = x11 ? IsDevEnvRunning(x11->connection()) : IsDevEnvRunning();
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 
