@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include "platform/devenv.h"
 #include "platform/exception.h"
 #include "tools/tools.h"
 #include "ui/pictures.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(540, 408);
     setWindowIcon(AppIcon());
     setFont(WindowFont());
+    m_devEnvAtStart = std::async(std::launch::async, [] { return IsDevEnvRunning(); });
     BuildControls();
     BindEvents();
     FormCreate();

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
+#include <future>
 
 class IniFile;
 
@@ -190,4 +191,7 @@ private:
 
     bool m_activated = false;
     bool m_shown = false;
+    // The first activation's look for the development environment, asked while the window
+    // is built and shown.
+    std::future<bool> m_devEnvAtStart;
 };

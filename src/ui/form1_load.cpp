@@ -16,9 +16,11 @@ const double kBuildStamp = 38155.6378927894;
 } // namespace
 
 void TForm1::FormActivate() {
-    // On X the window's own connection is asked, instead of opening a second one.
+    // Later activations (Reload) ask over the window's own X connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const bool devEnv = x11 ? IsDevEnvRunning(x11->connection()) : IsDevEnvRunning();
+    const bool devEnv = m_devEnvAtStart.valid() ? m_devEnvAtStart.get()
+                        : x11                   ? IsDevEnvRunning(x11->connection())
+                                                : IsDevEnvRunning();
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 
