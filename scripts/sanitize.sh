@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer in its own
-# build directory and runs every test there; any report fails the run.
+# Builds the project (without the benchmarks) with AddressSanitizer and
+# UndefinedBehaviorSanitizer in its own build directory and runs every test there; any report
+# fails the run.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth desktop-file-utils
 ASAN_DIR="${ASAN_DIR:-$ROOT/build-asan}"
 if [ ! -f "$ASAN_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 fi
 cmake --build "$ASAN_DIR"
