@@ -1,5 +1,6 @@
 #pragma once
 // Runs the editor's window in a benchmark process until its load has run, then ends.
+#include "app/application.h"
 #include "app/globalstate.h"
 #include "app/prefixchoice.h"
 #include "ui/form1.h"
@@ -13,6 +14,7 @@
 // With `search`, the prefix is chosen as the program chooses it without WINEPREFIX.
 inline int RunEditorUntilLoaded(int& argc, char** argv, bool search) {
     const SearchRoots roots = SearchRoots::FromEnvironment();
+    const std::future<void> fonts = PrepareFonts();
     InitGlobalState();
     QApplication app(argc, argv);
     std::optional<PrefixSearch> found;

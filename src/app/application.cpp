@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +43,10 @@ int ListPrefixes() {
 }
 } // namespace
 
+std::future<void> PrepareFonts() {
+    return std::async(std::launch::async, [] { FcInit(); });
+}
+
 int RunApplication(int& argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -64,6 +69,7 @@ int RunApplication(int& argc, char** argv) {
         qputenv("WINEPREFIX", QFile::encodeName(QFileInfo(command.Prefix).absoluteFilePath()));
 
     const SearchRoots roots = SearchRoots::FromEnvironment();
+    const std::future<void> fonts = PrepareFonts();
     InitGlobalState();
     QApplication app(argc, argv);
     // Qt wants its application object made before other threads use it.
