@@ -2,6 +2,7 @@
 
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
+#include "registry/regbindings.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,8 +200,7 @@ QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& r) {
 
 std::optional<QString> GameInstallDir(const QString& prefix) {
     // Hundreds of prefixes, each hive some MB: only the parts that can hold the key are read.
-    return ReadMachineString(prefix, QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"),
-                             QStringLiteral("INSTALL_PATH"));
+    return ReadMachineString(prefix, kGameMachineKey, kInstallPathName);
 }
 
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {

@@ -31,18 +31,15 @@ void OpenBinding(TRegistry& reg, const RegValType& b) {
 } // namespace
 
 void InitRegData() {
-    const QString user = QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf");
+    const QString& user = kGameUserKey;
     RegData = RegDataType{};
     RegData.Locale = {QString(), QStringLiteral("Locale"),  HKEY_CURRENT_USER,
                       user,      QStringLiteral("Sprache"), false};
     RegData.ProfileName = {QString(), QStringLiteral("ProfileName"), HKEY_CURRENT_USER,
                            user,      QStringLiteral("Profil-Name"), true};
-    RegData.InstallPath = {QString(),
-                           QStringLiteral("INSTALL_PATH"),
-                           HKEY_LOCAL_MACHINE,
-                           QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"),
-                           QStringLiteral("Install-Dir"),
-                           false};
+    RegData.InstallPath = {
+        QString(), kInstallPathName, HKEY_LOCAL_MACHINE, kGameMachineKey, QStringLiteral("Install-Dir"),
+        false};
 }
 
 bool ReadRegValue(RegValType& b) {

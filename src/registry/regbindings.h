@@ -14,6 +14,11 @@ struct RegValType {
     bool ContinueOnError = false;
 };
 
+// The game's keys as the game spells them, and the value that holds its installation folder.
+inline const QString kGameMachineKey = QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris");
+inline const QString kGameUserKey = QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf");
+inline const QString kInstallPathName = QStringLiteral("INSTALL_PATH");
+
 struct RegDataType {
     RegValType Locale;
     RegValType ProfileName;

@@ -9,13 +9,13 @@
 std::array<RegCreateValType, 13> RegCreateTable;
 
 void InitRegCreateTable() {
-    const QString game = QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris");
-    const QString user = QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf");
+    const QString& game = kGameMachineKey;
+    const QString& user = kGameUserKey;
     const QString disc = QStringLiteral("Setzen Sie bitte Scheibe 1 von Sammlung Quelvaris.");
     RegCreateTable = {{
         {HKEY_LOCAL_MACHINE, game, QStringLiteral("AUDIO_PATH"), QString()},
         {HKEY_LOCAL_MACHINE, game, QStringLiteral("CD_PATH"), QString()},
-        {HKEY_LOCAL_MACHINE, game, QStringLiteral("INSTALL_PATH"), QString()},
+        {HKEY_LOCAL_MACHINE, game, kInstallPathName, QString()},
         {HKEY_LOCAL_MACHINE, game, QStringLiteral("VIDEO_PATH"), QString()},
         {HKEY_LOCAL_MACHINE, game, QStringLiteral("NO_DISC"), disc},
         {HKEY_LOCAL_MACHINE, game, QStringLiteral("NO_DRIVE"), disc},
