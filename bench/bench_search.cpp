@@ -9,14 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -71,15 +67,7 @@ int main(int argc, char** argv) {
             e.insert(QStringLiteral("WINEPREFIX"), game);
         else
             e.remove(QStringLiteral("WINEPREFIX"));
-        QProcess p;
-        p.setProcessEnvironment(e);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer t;
-        t.start();
-        p.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)});
-        p.waitForFinished(60000);
-        if (p.exitCode() != 0) std::fprintf(stderr, "%s ended with %d\n", mode, p.exitCode());
-        return double(t.nsecsElapsed()) / 1e6;
+        return TimeProcess(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)}, e);
     };
     const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
     const auto [search, direct] = TimeAlternately(

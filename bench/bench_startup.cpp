@@ -6,14 +6,10 @@
 #include "timings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -53,14 +49,7 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("WINEPREFIX"), prefix);
     auto timeRun = [&](const char* mode) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer t;
-        t.start();
-        p.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)});
-        p.waitForFinished(60000);
-        return double(t.nsecsElapsed()) / 1e6;
+        return TimeProcess(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)}, env);
     };
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     const auto [editor, bare] = TimeAlternately(

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -78,22 +77,17 @@ bool NameShown(Display* dpy, const QByteArray& name) {
 
 double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
                      const QProcessEnvironment& env, const QByteArray& caption) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
+    TimedStart run(program, args, env);
     double ms = -1;
-    while (t.elapsed() < 20000) {
+    while (run.Clock.elapsed() < 20000) {
         if (NameShown(dpy, caption)) {
-            ms = double(t.nsecsElapsed()) / 1e6;
+            ms = run.Ms();
             break;
         }
         QThread::usleep(500);
     }
-    p.terminate();
-    p.waitForFinished(5000);
+    run.Process.terminate();
+    run.Process.waitForFinished(5000);
     return ms;
 }
 

@@ -2,7 +2,10 @@
 // Times two ways of doing one thing alternately, so that the machine's drift hits both
 // alike, and describes the figures as every benchmark here prints them.
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -31,4 +34,30 @@ inline std::pair<Timings, Timings> TimeAlternately(int runs, const std::function
     std::sort(t.first.Ms.begin(), t.first.Ms.end());
     std::sort(t.second.Ms.begin(), t.second.Ms.end());
     return t;
+}
+
+// A program started in the given environment, its output passed on, and a clock started
+// with it.
+struct TimedStart {
+    QProcess Process;
+    QElapsedTimer Clock;
+    TimedStart(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+        Process.setProcessEnvironment(env);
+        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Clock.start();
+        Process.start(program, args);
+    }
+    double Ms() const { return double(Clock.nsecsElapsed()) / 1e6; }
+};
+
+// Runs a program to its end; the milliseconds from its start. An exit status other than 0 is
+// reported, as such a run timed something else.
+inline double TimeProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    TimedStart run(program, args, env);
+    run.Process.waitForFinished(60000);
+    const double ms = run.Ms();
+    if (run.Process.exitStatus() != QProcess::NormalExit || run.Process.exitCode() != 0)
+        std::fprintf(stderr, "%s %s ended with %d\n", qPrintable(program), qPrintable(args.join(u' ')),
+                     run.Process.exitCode());
+    return ms;
 }

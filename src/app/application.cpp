@@ -29,9 +29,7 @@ int g_signalPipe[2] = {-1, -1};
 void OnTerminate(int) {
     (void)!::write(g_signalPipe[1], "x", 1);
 }
-} // namespace
 
-namespace {
 int ListPrefixes() {
     const QList<GamePrefix> found = FindGamePrefixes(SearchRoots::FromEnvironment());
     for (const GamePrefix& p : found) {
