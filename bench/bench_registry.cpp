@@ -1,6 +1,7 @@
 // Reading the three bindings and writing one value in a 32 MB hive, against plain file I/O.
 #include "bigsystemreg.h"
 #include "platform/atomicfile.h"
+#include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
 
@@ -34,7 +35,7 @@ int main() {
     QTemporaryDir dir;
     const QString prefix = dir.path() + QStringLiteral("/pfx");
     QDir().mkpath(prefix);
-    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    SetWinePrefix(prefix);
     int keys = 0;
     const QByteArray system = BigSystemReg(32 * 1024 * 1024, &keys);
     std::printf("keys: %d\n", keys);

@@ -4,7 +4,7 @@
 // the same start with WINEPREFIX naming the right prefix; both offscreen.
 #include "bigsystemreg.h"
 #include "demoprefix.h"
-#include "editorrun.h"
+#include "programrun.h"
 #include "timings.h"
 
 #include <QApplication>
@@ -25,8 +25,10 @@ bool WriteFile(const QString& path, const QByteArray& data) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--with-prefix") return RunEditorUntilLoaded(argc, argv, false);
-    if (argc > 1 && QByteArray(argv[1]) == "--search") return RunEditorUntilLoaded(argc, argv, true);
+    // The children run the program as it starts: with WINEPREFIX given, or searching.
+    int result = 0;
+    if (RunProgramMode(argc, argv, "--with-prefix", result) || RunProgramMode(argc, argv, "--search", result))
+        return result;
 
     QTemporaryDir tmp;
     const QString home = tmp.path() + QStringLiteral("/home");

@@ -2,13 +2,14 @@
 // system.reg, against a bare Qt Widgets window's start to first exposure; both offscreen.
 #include "bigsystemreg.h"
 #include "demoprefix.h"
-#include "editorrun.h"
+#include "programrun.h"
 #include "timings.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <cstdio>
 
 namespace {
@@ -34,7 +35,8 @@ int RunBare(int& argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && QByteArray(argv[1]) == "--editor") return RunEditorUntilLoaded(argc, argv, false);
+    int result = 0;
+    if (RunProgramMode(argc, argv, "--editor", result)) return result;
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
 
     QTemporaryDir tmp;

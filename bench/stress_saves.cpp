@@ -4,6 +4,7 @@
 // a file holding some values of one save and some of the other counts as mixed.
 #include "app/globalstate.h"
 #include "demoprefix.h"
+#include "platform/wineprefix.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
 #include "tools/msgboxseam.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");
     if (!WriteDemoPrefix(prefix)) return 1;
-    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    SetWinePrefix(prefix);
     InitGlobalState();
     QApplication app(argc, argv);
     MsgBoxSeam::StartRecording(); // a box must never wait for a user here

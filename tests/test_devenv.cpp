@@ -54,15 +54,12 @@ private slots:
     }
 
     void noDisplay() {
-        qunsetenv("DISPLAY");
-        QVERIFY(!IsDevEnvRunning());
-        qputenv("DISPLAY", ":999");
-        QVERIFY(!IsDevEnvRunning());
+        QVERIFY(!IsDevEnvRunning(QByteArray()));
+        QVERIFY(!IsDevEnvRunning(QByteArray(":999")));
     }
 
     // The load shows the two raw speed fields exactly while such a window is open.
     void speedFieldsFollow() {
-        qputenv("DISPLAY", m_display);
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
         InitGlobalState();
@@ -70,7 +67,7 @@ private slots:
         Display* dpy = XOpenDisplay(m_display.constData());
         QVERIFY(dpy);
         Show(dpy, "TAlignPalette", "Ausrichtung");
-        auto form = OpenWindow();
+        auto form = OpenWindow(m_display);
         QVERIFY(!form->cb_GameSpeed->isHidden());
         QVERIFY(!form->edAnSpd->isHidden());
         QCOMPARE(form->cb_GameSpeed->text(), QStringLiteral("1."));
@@ -109,18 +106,17 @@ private slots:
         QFETCH(QByteArray, title);
         QFETCH(int, frames);
         QFETCH(bool, found);
-        qputenv("DISPLAY", m_display);
         Display* dpy = XOpenDisplay(m_display.constData());
         QVERIFY(dpy);
         if (!cls.isEmpty()) Show(dpy, cls.constData(), title.constData(), frames);
-        QCOMPARE(IsDevEnvRunning(), found);
+        QCOMPARE(IsDevEnvRunning(m_display), found);
         // Over a connection that is already open, as the window's own.
         xcb_connection_t* own = xcb_connect(m_display.constData(), nullptr);
         QCOMPARE(IsDevEnvRunning(own), found);
         XCloseDisplay(dpy); // its windows go with it
         QVERIFY(!IsDevEnvRunning(own));
         xcb_disconnect(own);
-        QVERIFY(!IsDevEnvRunning());
+        QVERIFY(!IsDevEnvRunning(m_display));
     }
 };
 

@@ -8,13 +8,11 @@
 class TestFiles : public QObject {
     Q_OBJECT
 private slots:
-    void prefixFromEnvironment() {
-        qputenv("WINEPREFIX", "/some/where/");
+    void prefixFromVariable() {
+        QCOMPARE(PrefixFromVariable("/some/where/"), QStringLiteral("/some/where"));
+        QCOMPARE(PrefixFromVariable(""), QDir::homePath() + QStringLiteral("/.wine"));
+        SetWinePrefix("/some/where//");
         QCOMPARE(WinePrefix(), QStringLiteral("/some/where"));
-        qputenv("WINEPREFIX", "");
-        QCOMPARE(WinePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
-        qunsetenv("WINEPREFIX");
-        QCOMPARE(WinePrefix(), QDir::homePath() + QStringLiteral("/.wine"));
     }
 
     void winToHost_data() {

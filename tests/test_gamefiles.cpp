@@ -1,5 +1,6 @@
 #include "gamefiles/gamefiles.h"
 #include "platform/textlist.h"
+#include "testprefix.h"
 #include "tools/msgboxseam.h"
 #include "tools/tools.h"
 
@@ -248,6 +249,41 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, items);
         QCOMPARE(SplitCommaText(text), items);
+    }
+
+    // The save walks the sections the switches name, in the order they first appear, and
+    // within each the switches in their order; a switch of a new section needs nothing else.
+    void optionsSaveOrder_data() {
+        QTest::addColumn<QList<OptionSwitchKey>>("switches");
+        QTest::addColumn<QByteArray>("saved");
+        const QList<OptionSwitchKey> window{
+            {"MainMenu", "Game", 1}, {"FullScreen", "Graphics", 1}, {"EnableReplay", "Game", 1}};
+        QTest::newRow("game and graphics")
+            << window
+            << QByteArray("[Game]\r\nMainMenu=1\r\nGameSpeed=2.\r\nEnableReplay=0\r\n[Graphics]\r\n"
+                          "FullScreen=1\r\nMenuAnimationSpeedFactor=0.6\r\nScreenSizeX=800\r\n"
+                          "ScreenSizeY=600\r\n");
+        QTest::newRow("a switch in a third section")
+            << window + QList<OptionSwitchKey>{{"Music", "Sound", 0}}
+            << QByteArray("[Game]\r\nMainMenu=1\r\nGameSpeed=2.\r\nEnableReplay=0\r\n[Graphics]\r\n"
+                          "FullScreen=1\r\nMenuAnimationSpeedFactor=0.6\r\nScreenSizeX=800\r\n"
+                          "ScreenSizeY=600\r\n[Sound]\r\nMusic=1\r\n");
+    }
+    void optionsSaveOrder() {
+        QFETCH(QList<OptionSwitchKey>, switches);
+        QFETCH(QByteArray, saved);
+        TestPrefix p;
+        const QString host = p.host("Games/Q/Quelvaris.ini");
+        TestPrefix::write(host, "[Game]\r\nMainMenu=0\r\nGameSpeed=1.\r\n");
+        const QString path = QStringLiteral("C:\\Games\\Q\\Quelvaris.ini");
+        const QList<bool> checked{true, true, false, true};
+        WriteGameOptions(path, switches, checked, "2.", "0.6", ResolType{"800", "600", "800x600"});
+        QCOMPARE(TestPrefix::read(host), saved);
+        const GameOptionsValues read = ReadGameOptions(path, switches);
+        QCOMPARE(read.Switches, (QList<int>{1, 1, 0, 1}.mid(0, switches.size())));
+        QCOMPARE(read.GameSpeed, QStringLiteral("2."));
+        QCOMPARE(read.AniSpeed, QStringLiteral("0.6"));
+        QCOMPARE(read.ScreenX + u'x' + read.ScreenY, QStringLiteral("800x600"));
     }
 
     void languageDirs() {

@@ -111,10 +111,7 @@ void LayOutEverything(ScratchHome& h) {
 class TestLaunchers : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() {
-        PrefixChooserSeam::StopRecording();
-        qunsetenv("WINEPREFIX");
-    }
+    void cleanup() { PrefixChooserSeam::StopRecording(); }
 
     void everyLauncherLayout() {
         ScratchHome h;
@@ -167,25 +164,17 @@ private slots:
 
     void choosing() {
         ScratchHome h;
-        qunsetenv("WINEPREFIX");
-        // None: ~/.wine stays.
-        QVERIFY(SelectGamePrefix(h.Roots()));
-        QVERIFY(qEnvironmentVariable("WINEPREFIX").isEmpty());
+        // None: ~/.wine.
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Roots().Home + QStringLiteral("/.wine")));
         // One: it is used without asking.
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
         PrefixChooserSeam::StartRecording();
-        QVERIFY(SelectGamePrefix(h.Roots()));
-        QCOMPARE(qEnvironmentVariable("WINEPREFIX"), h.Path(".local/share/bottles/bottles/A"));
-        QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
-        // WINEPREFIX given: no search, no question.
-        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/B"), true);
-        QVERIFY(SelectGamePrefix(h.Roots()));
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Path(".local/share/bottles/bottles/A")));
         QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
         // Two: the user is asked; cancelling writes nothing and ends the program.
-        qunsetenv("WINEPREFIX");
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/B"), true);
         PrefixChooserSeam::QueueAnswer(std::nullopt);
-        QVERIFY(!SelectGamePrefix(h.Roots()));
-        QVERIFY(qEnvironmentVariable("WINEPREFIX").isEmpty());
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional<QString>());
         QVERIFY(!QFileInfo::exists(h.Path(".config/quelvaris-config")));
         auto shown = PrefixChooserSeam::TakeShown();
         QCOMPARE(shown.size(), 1);
@@ -195,11 +184,9 @@ private slots:
         QCOMPARE(shown[0].second, 0);
         // The pick is used and offered first next time.
         PrefixChooserSeam::QueueAnswer(1);
-        QVERIFY(SelectGamePrefix(h.Roots()));
-        QCOMPARE(qEnvironmentVariable("WINEPREFIX"), h.Path(".local/share/bottles/bottles/B"));
-        qunsetenv("WINEPREFIX");
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Path(".local/share/bottles/bottles/B")));
         PrefixChooserSeam::QueueAnswer(0);
-        QVERIFY(SelectGamePrefix(h.Roots()));
+        QVERIFY(ChooseGamePrefix(h.Roots()));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1);
     }
 

@@ -407,8 +407,7 @@ private slots:
         if (setup == QStringLiteral("malformed")) user += "this is no registry line\n";
         writeHives(p, GameSystemReg(), user);
         if (setup == QStringLiteral("readonly-hive")) TestPrefix::setMode(p.root() + "/user.reg", 0444);
-        if (setup == QStringLiteral("no-prefix"))
-            qputenv("WINEPREFIX", QFile::encodeName(p.root() + "/gone"));
+        if (setup == QStringLiteral("no-prefix")) SetWinePrefix(p.root() + "/gone");
         TRegistry reg;
         reg.SetRootKey(HKEY_CURRENT_USER);
         try {

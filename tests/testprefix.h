@@ -1,5 +1,7 @@
 #pragma once
-// A made-up Wine prefix in a temporary directory, with WINEPREFIX pointing at it.
+// A made-up Wine prefix in a temporary directory, the one the editor works on while it lives.
+#include "platform/wineprefix.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,7 @@ public:
         QDir().mkpath(m_root + QStringLiteral("/drive_c"));
         ::symlink("../drive_c", QFile::encodeName(m_root + QStringLiteral("/dosdevices/c:")).constData());
         ::symlink("/", QFile::encodeName(m_root + QStringLiteral("/dosdevices/z:")).constData());
-        qputenv("WINEPREFIX", QFile::encodeName(m_root));
+        SetWinePrefix(m_root);
     }
     ~TestPrefix() {
         // Give back write bits so the temporary directory can be removed.

@@ -21,9 +21,11 @@ inline QString GameDir(const TestPrefix& p) {
     return p.host(QStringLiteral("Games/Quelvaris"));
 }
 
-// Opens the window and lets its first activation run the load sequence.
-inline std::unique_ptr<TForm1> OpenWindow() {
+// Opens the window and lets its first activation run the load sequence; with a display, the
+// load looks there for the development environment, as the program's start has it do.
+inline std::unique_ptr<TForm1> OpenWindow(const QByteArray& display = QByteArray()) {
     auto form = std::make_unique<TForm1>();
+    if (!display.isEmpty()) form->StartDevEnvCheck(display);
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());

@@ -1,5 +1,7 @@
 #pragma once
 // A fresh prefix made by the real Wine, for interop tests; they are skipped without Wine.
+#include "platform/wineprefix.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,8 +28,8 @@ public:
     // the removed folder's inode number (as Wine itself would take it), so it ends first.
     ~RealWinePrefix() { Run(QStringLiteral("wineserver"), {QStringLiteral("-k")}); }
     const QString& Path() const { return m_path; }
-    // Points our own layer (WINEPREFIX of this process) at the prefix.
-    void Use() const { qputenv("WINEPREFIX", QFile::encodeName(m_path)); }
+    // Points our own layers at the prefix.
+    void Use() const { SetWinePrefix(m_path); }
 
     QString Run(const QString& program, const QStringList& args) const {
         QProcess proc;

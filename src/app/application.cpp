@@ -3,6 +3,8 @@
 #include "app/commandline.h"
 #include "app/globalstate.h"
 #include "app/prefixchoice.h"
+#include "platform/logging.h"
+#include "platform/wineprefix.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
 #include "ui/msgboxpresenter.h"
@@ -19,7 +21,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,13 +43,18 @@ int ListPrefixes() {
     }
     return found.isEmpty() ? 1 : 0;
 }
-} // namespace
 
+// Reads fontconfig's configuration files and caches on a thread of its own while the
+// application object connects to the display, instead of when the window's first text is
+// measured. Qt calls FcInit() again later, perhaps while this one still runs: fontconfig
+// installs its configuration with an atomic compare-and-swap, so the later call either finds
+// it done or builds one of its own and drops it; both are safe, only the time saved differs.
 std::future<void> PrepareFonts() {
     return std::async(std::launch::async, [] { FcInit(); });
 }
+} // namespace
 
-int RunApplication(int& argc, char** argv) {
+int RunApplication(int& argc, char** argv, const StartOptions& options) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -62,16 +71,26 @@ int RunApplication(int& argc, char** argv) {
         std::printf("quelvaris-config %s\n", ProgramVersion().toLocal8Bit().constData());
         return 0;
     }
+    if (command.Verbose) EnableVerboseLogging();
     if (command.ListPrefixes) return ListPrefixes();
-    if (!command.Prefix.isEmpty())
-        qputenv("WINEPREFIX", QFile::encodeName(QFileInfo(command.Prefix).absoluteFilePath()));
 
+    // Everything the program takes from its environment is read here, before any thread
+    // starts; the threads get it as values.
     const SearchRoots roots = SearchRoots::FromEnvironment();
-    const std::future<void> fonts = PrepareFonts();
+    const QByteArray display = qgetenv("DISPLAY");
+    const QString given = !command.Prefix.isEmpty() ? QFileInfo(command.Prefix).absoluteFilePath()
+                                                    : qEnvironmentVariable("WINEPREFIX");
+    // Qt's X connection takes a start-up notification's id out of the environment; fontconfig
+    // reads the environment too, so then its thread waits until the application object exists.
+    const bool environmentFinal = qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
+    std::future<void> fonts;
+    if (environmentFinal) fonts = PrepareFonts();
     InitGlobalState();
     QApplication app(argc, argv);
+    if (!environmentFinal) fonts = PrepareFonts();
     // Qt wants its application object made before other threads use it.
-    PrefixSearch search(roots);
+    std::optional<PrefixSearch> search;
+    if (given.isEmpty()) search.emplace(roots);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
     QApplication::setWindowIcon(AppIcon());
@@ -79,11 +98,17 @@ int RunApplication(int& argc, char** argv) {
     // The window is built while the search runs; nothing in it depends on the prefix before
     // it is shown.
     auto form = std::make_unique<TForm1>();
-    if (!SelectGamePrefix(roots, search)) {
+    const std::optional<QString> prefix = search ? ChooseGamePrefix(roots, *search) : given;
+    if (!prefix) {
         form.reset();
         ReleaseGlobalState();
         return 0;
     }
+    SetWinePrefix(*prefix);
+    qCInfo(lcApp).noquote() << "prefix:" << WinePrefix() << (search ? "(searched)" : "(given)");
+    // The first load's look for the development environment, started once the chooser is
+    // gone so that it sees the desktop as it is at the load.
+    form->StartDevEnvCheck(display);
     std::unique_ptr<QSocketNotifier> terminate;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -105,6 +130,13 @@ int RunApplication(int& argc, char** argv) {
         window->setWindowIcon(themed);
     });
     form->activateWindow();
+    QTimer loaded;
+    if (options.QuitWhenLoaded) {
+        QObject::connect(&loaded, &QTimer::timeout, &app, [&form] {
+            if (form->Activated()) QCoreApplication::quit(); // the load ran inside the activation
+        });
+        loaded.start(0);
+    }
     const int code = app.exec();
     form.reset();
     ReleaseGlobalState();

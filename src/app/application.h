@@ -1,10 +1,11 @@
 #pragma once
-// Runs the editor from program start to end; returns the process exit code.
-int RunApplication(int& argc, char** argv);
+// The editor from program start to end: the one start-up, used by main and by the
+// start-up benchmarks alike.
 
-#include <future>
+struct StartOptions {
+    // Ends the program as soon as the window's first load has run (for benchmarks).
+    bool QuitWhenLoaded = false;
+};
 
-// Starts fontconfig's set-up (its configuration files and caches) on a thread of its own,
-// so that it runs while the application object connects to the display instead of when
-// the window's first text is measured. Call before the application object is made.
-std::future<void> PrepareFonts();
+// Returns the process exit code.
+int RunApplication(int& argc, char** argv, const StartOptions& options = {});

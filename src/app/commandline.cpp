@@ -24,6 +24,11 @@ QList<OptionRow> Options() {
          QStringLiteral(
              "Listet jedes gefundene Präfix mit dem Spiel (Programm, Präfix, Spielordner, durch "
              "Tabulatoren getrennt) und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
+        {{QStringLiteral("verbose")},
+         QString(),
+         QStringLiteral(
+             "Schreibt auf die Standardfehlerausgabe, welches Präfix gewählt wurde, welche Dateien "
+             "gelesen und geschrieben wurden und was abgelehnt wurde und warum.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QString(), QStringLiteral("Zeigt diese Hilfe.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QString(), QStringLiteral("Zeigt die Version.")},
     };
@@ -70,6 +75,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.Help = parser.isSet(QStringLiteral("help"));
     result.Version = parser.isSet(QStringLiteral("version"));
     result.ListPrefixes = parser.isSet(QStringLiteral("list-prefixes"));
+    result.Verbose = parser.isSet(QStringLiteral("verbose"));
     result.Prefix = parser.value(QStringLiteral("prefix"));
     if (parser.isSet(QStringLiteral("prefix")) && result.Prefix.isEmpty())
         result.Error = QStringLiteral("--prefix braucht einen Ordner.");
@@ -93,6 +99,7 @@ QString ManPage() {
     page += QStringLiteral(".SH OPTIONEN\n");
     for (const OptionRow& o : Options())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));
-    page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n");
+    page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n"
+                           ".TP\n.B QT_LOGGING_RULES\nMit quelvaris.*.info=true wie \\-\\-verbose.\n");
     return page;
 }

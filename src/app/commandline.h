@@ -8,6 +8,7 @@ struct CommandLine {
     bool Help = false;
     bool Version = false;
     bool ListPrefixes = false;
+    bool Verbose = false;
     QString Prefix; // --prefix DIR, empty when not given
     QString Error;  // the parser's message for a wrong command line; empty when it is right
 };

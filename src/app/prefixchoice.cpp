@@ -1,8 +1,9 @@
 #include "app/prefixchoice.h"
 
+#include "platform/logging.h"
+#include "platform/wineprefix.h"
 #include "ui/prefixdialog.h"
 
-#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -11,24 +12,26 @@ QString SettingsFile(const SearchRoots& roots) {
 }
 } // namespace
 
-PrefixSearch::PrefixSearch(const SearchRoots& roots) {
-    if (qEnvironmentVariable("WINEPREFIX").isEmpty())
-        m_found = std::async(std::launch::async, [roots] { return FindGamePrefixes(roots); });
-}
+PrefixSearch::PrefixSearch(const SearchRoots& roots)
+    : m_found(std::async(std::launch::async, [roots] { return FindGamePrefixes(roots); })) {}
 
 QList<GamePrefix> PrefixSearch::Result() {
     return m_found.valid() ? m_found.get() : QList<GamePrefix>();
 }
 
-bool SelectGamePrefix(const SearchRoots& roots) {
+std::optional<QString> ChooseGamePrefix(const SearchRoots& roots) {
     PrefixSearch search(roots);
-    return SelectGamePrefix(roots, search);
+    return ChooseGamePrefix(roots, search);
 }
 
-bool SelectGamePrefix(const SearchRoots& roots, PrefixSearch& search) {
-    if (!qEnvironmentVariable("WINEPREFIX").isEmpty()) return true;
+std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& search) {
     const QList<GamePrefix> found = search.Result();
-    if (found.isEmpty()) return true;
+    for (const GamePrefix& p : found)
+        qCInfo(lcApp).noquote() << "found the game:" << p.Launcher << p.Prefix << p.GameWinDir;
+    if (found.isEmpty()) {
+        qCInfo(lcApp) << "no launcher's prefix holds the game";
+        return roots.Home + QStringLiteral("/.wine");
+    }
     int chosen = 0;
     if (found.size() > 1) {
         QSettings settings(SettingsFile(roots), QSettings::IniFormat);
@@ -37,10 +40,12 @@ bool SelectGamePrefix(const SearchRoots& roots, PrefixSearch& search) {
         for (int i = 0; i < found.size(); ++i)
             if (found[i].Prefix == last) preselected = i;
         const auto choice = ChoosePrefix(found, preselected);
-        if (!choice) return false;
+        if (!choice) {
+            qCInfo(lcApp) << "the choice of the prefix was cancelled";
+            return std::nullopt;
+        }
         chosen = *choice;
         settings.setValue(QStringLiteral("lastPrefix"), found[chosen].Prefix);
     }
-    qputenv("WINEPREFIX", QFile::encodeName(found[chosen].Prefix));
-    return true;
+    return found[chosen].Prefix;
 }

@@ -3,22 +3,22 @@
 #include "launchers/launchers.h"
 
 #include <future>
+#include <optional>
 
 // The launchers' prefixes that hold the game, searched on a thread of its own so that the
-// search overlaps the application's start-up. Nothing is searched when WINEPREFIX is set.
+// search overlaps the application's start-up. The thread reads nothing but `roots`.
 class PrefixSearch {
 public:
     explicit PrefixSearch(const SearchRoots& roots);
-    // Waits for the search; empty when WINEPREFIX was set.
+    // Waits for the search.
     QList<GamePrefix> Result();
 
 private:
     std::future<QList<GamePrefix>> m_found;
 };
 
-// Keeps WINEPREFIX when it is set; else takes the search's finds and points WINEPREFIX at
-// the one found, or at the one the user picks among several (the last pick is remembered in
-// the user's config folder). Without a find, ~/.wine stays. False when the user cancelled
-// the choice: the program then ends without writing anything.
-bool SelectGamePrefix(const SearchRoots& roots, PrefixSearch& search);
-bool SelectGamePrefix(const SearchRoots& roots);
+// The prefix to work on when none was given: the one found, or the one the user picks among
+// several (the last pick is remembered in the user's config folder); ~/.wine without a find.
+// Nothing when the user cancelled the choice: the program then ends without writing anything.
+std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& search);
+std::optional<QString> ChooseGamePrefix(const SearchRoots& roots);

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 #include "platform/findfile.h"
 #include "platform/inifile.h"
+#include "platform/logging.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
@@ -180,6 +181,59 @@ bool ReadConfigIni() {
         ReportUnreadableIni(path);
         return false;
     }
+}
+
+bool OptionsFileFound(const QString& path) {
+    if (FileExists(path)) return true;
+    MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
+    return false;
+}
+
+namespace {
+const QString kGame = QStringLiteral("Game");
+const QString kGraphics = QStringLiteral("Graphics");
+const QString kGameSpeed = QStringLiteral("GameSpeed");
+const QString kAniSpeed = QStringLiteral("MenuAnimationSpeedFactor");
+const QString kScreenX = QStringLiteral("ScreenSizeX");
+const QString kScreenY = QStringLiteral("ScreenSizeY");
+} // namespace
+
+GameOptionsValues ReadGameOptions(const QString& path, const QList<OptionSwitchKey>& switches) {
+    qCInfo(lcGameFiles).noquote() << "options read from" << path;
+    IniFile ini(path);
+    GameOptionsValues v;
+    for (const OptionSwitchKey& s : switches)
+        v.Switches << CheckBoxValue(ini.ReadString(s.Section, s.Key, QStringLiteral("-1")), s.Default);
+    v.GameSpeed = TrimText(ini.ReadString(kGame, kGameSpeed, QStringLiteral("1.")));
+    v.AniSpeed = TrimText(ini.ReadString(kGraphics, kAniSpeed, QStringLiteral("1.")));
+    v.ScreenX = ini.ReadString(kGraphics, kScreenX, QString());
+    v.ScreenY = ini.ReadString(kGraphics, kScreenY, QString());
+    return v;
+}
+
+QStringList SwitchSections(const QList<OptionSwitchKey>& switches) {
+    QStringList sections;
+    for (const OptionSwitchKey& s : switches)
+        if (!sections.contains(s.Section)) sections << s.Section;
+    return sections;
+}
+
+void WriteGameOptions(const QString& path, const QList<OptionSwitchKey>& switches, const QList<bool>& checked,
+                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution) {
+    IniFile ini(path, IniFile::OnUpdate);
+    for (const QString& section : SwitchSections(switches))
+        for (qsizetype i = 0; i < switches.size(); ++i)
+            if (switches[i].Section == section)
+                ini.WriteString(section, switches[i].Key,
+                                IfThenText(checked.value(i), QStringLiteral("1"), QStringLiteral("0")));
+    ini.WriteString(kGame, kGameSpeed, gameSpeed);
+    ini.WriteString(kGraphics, kAniSpeed, aniSpeed);
+    if (ini.ReadString(kGraphics, kScreenX, QString()) != resolution.X)
+        ini.WriteString(kGraphics, kScreenX, resolution.X);
+    if (ini.ReadString(kGraphics, kScreenY, QString()) != resolution.Y)
+        ini.WriteString(kGraphics, kScreenY, resolution.Y);
+    ini.UpdateFile();
+    qCInfo(lcGameFiles).noquote() << "options written to" << path;
 }
 
 void ReportUnreadableIni(const QString& path) {

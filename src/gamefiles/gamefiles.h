@@ -49,6 +49,36 @@ int CheckBoxValue(const QString& stored, int defaultValue);
 // Takes a resolution text typed or chosen in the box; false leaves `r` as it was.
 bool AcceptResolutionText(const QString& text, ResolType& r);
 
+// One switch of the options file: its key, its section and the default for a missing or
+// negative value.
+struct OptionSwitchKey {
+    QString Key;
+    QString Section;
+    int Default;
+};
+
+// The options file's values as the window shows them.
+struct GameOptionsValues {
+    QList<int> Switches;      // one per switch: 0 unchecked, 1 checked, anything else grayed
+    QString GameSpeed;        // trimmed, as stored ("1." when missing)
+    QString AniSpeed;         // MenuAnimationSpeedFactor, trimmed, as stored ("1." when missing)
+    QString ScreenX, ScreenY; // as stored, empty when missing
+};
+
+// True when the options file exists; else reports it in a box (load and save alike).
+bool OptionsFileFound(const QString& path);
+// Reads the switches (in the given order) and the other options; raises the INI layer's
+// error when the file cannot be read.
+GameOptionsValues ReadGameOptions(const QString& path, const QList<OptionSwitchKey>& switches);
+// The sections the switches name, each once, in the order they first appear.
+QStringList SwitchSections(const QList<OptionSwitchKey>& switches);
+// Writes every switch ("1" for checked, else "0"), section by section in SwitchSections'
+// order and in the given order within each, then both speeds, then the screen size where it
+// differs from the stored one; one replacement of the file. Raises the INI layer's error
+// when the file cannot be written: nothing of the save reaches the file then.
+void WriteGameOptions(const QString& path, const QList<OptionSwitchKey>& switches, const QList<bool>& checked,
+                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution);
+
 // --- Language and resolution catalogue -------------------------------------------
 
 extern QString LocDir;

@@ -1,5 +1,6 @@
 #include "launchers/launchers.h"
 
+#include "platform/logging.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
@@ -43,11 +44,16 @@ public:
         if (folder.isEmpty()) return;
         struct stat hive, dir;
         if (::stat(QFile::encodeName(folder + QStringLiteral("/system.reg")).constData(), &hive) != 0 ||
-            !S_ISREG(hive.st_mode) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0)
+            !S_ISREG(hive.st_mode) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0) {
+            qCInfo(lcLaunchers).noquote() << launcher << folder << "passed over: no system.reg";
             return;
+        }
         // The same folder reached through links counts once.
         const auto id = std::make_pair(quint64(dir.st_dev), quint64(dir.st_ino));
-        if (m_seen.contains(id)) return;
+        if (m_seen.contains(id)) {
+            qCInfo(lcLaunchers).noquote() << launcher << folder << "passed over: already seen";
+            return;
+        }
         m_seen.insert(id);
         m_found.append({launcher, QDir::cleanPath(folder)});
     }
@@ -207,7 +213,11 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     QList<GamePrefix> found;
     for (const PrefixCandidate& c : CandidatePrefixes(roots)) {
         const auto dir = GameInstallDir(c.Prefix);
-        if (!dir) continue;
+        if (!dir) {
+            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "passed over: no game value";
+            continue;
+        }
+        qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *dir;
         QString host = WinToHostPathIn(c.Prefix, *dir).value_or(QString());
         if (const QString real = QFileInfo(host).canonicalFilePath(); !real.isEmpty()) host = real;
         found.append({c.Launcher, c.Prefix, *dir, host});

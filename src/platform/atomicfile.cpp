@@ -1,9 +1,12 @@
 #include "platform/atomicfile.h"
 
+#include "platform/logging.h"
+
 #include <QFile>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -146,10 +149,12 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     if (!ok) {
         const int err = errno ? errno : saved;
         if (named) ::unlink(temp.c_str());
+        qCInfo(lcPlatform).noquote() << "could not replace" << hostPath << "-" << std::strerror(err);
         errno = err;
         return false;
     }
     SyncDirectory(dir);
+    qCInfo(lcPlatform).noquote() << "replaced" << hostPath;
     return true;
 }
 
@@ -182,6 +187,10 @@ bool ReadWholeFile(const QString& hostPath, QByteArray& data, qint64 maxSize) {
     }
     ::close(fd);
     if (!ok) data.clear();
+    if (ok)
+        qCDebug(lcPlatform).noquote() << "read" << hostPath << data.size() << "bytes";
+    else
+        qCInfo(lcPlatform).noquote() << "could not read" << hostPath << "whole";
     return ok;
 }
 

@@ -49,7 +49,7 @@ struct Candidate {
 
 bool IsDevEnvRunning(void* xcbConnection) {
     auto* c = static_cast<xcb_connection_t*>(xcbConnection);
-    if (!c) return IsDevEnvRunning();
+    if (!c) return false;
     if (xcb_connection_has_error(c)) return false;
     const xcb_setup_t* setup = xcb_get_setup(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
@@ -106,10 +106,9 @@ bool IsDevEnvRunning(void* xcbConnection) {
     return found;
 }
 
-bool IsDevEnvRunning() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+bool IsDevEnvRunning(const QByteArray& display) {
+    if (display.isEmpty()) return false;
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
     const bool found = c && IsDevEnvRunning(c);
     xcb_disconnect(c);
     return found;

@@ -36,9 +36,20 @@ bool IsDriveLetter(QChar c) {
 
 } // namespace
 
+namespace {
+QString g_prefix;
+}
+
+void SetWinePrefix(const QString& prefix) {
+    g_prefix = PrefixFromVariable(prefix);
+}
+
 QString WinePrefix() {
-    const QString env = qEnvironmentVariable("WINEPREFIX");
-    QString prefix = env.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : env;
+    return g_prefix.isEmpty() ? PrefixFromVariable(QString()) : g_prefix;
+}
+
+QString PrefixFromVariable(const QString& value) {
+    QString prefix = value.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : value;
     while (prefix.size() > 1 && prefix.endsWith(u'/'))
         prefix.chop(1);
     return prefix;

@@ -2,8 +2,14 @@
 #include <QString>
 #include <optional>
 
-// The Wine prefix the editor works on: WINEPREFIX when set and not empty, else ~/.wine.
+// The Wine prefix that the file and registry layers work on, as the machine is for a
+// Windows program: the program sets it once, on the GUI thread, after it has chosen the
+// prefix and before the window loads; no other thread reads it. ~/.wine until it is set.
+void SetWinePrefix(const QString& prefix);
 QString WinePrefix();
+// The prefix a WINEPREFIX value names: the value without trailing slashes, ~/.wine when
+// it is empty.
+QString PrefixFromVariable(const QString& value);
 
 // Maps a Windows path of the game (C:\Games\...) to the host file system through the
 // prefix's dosdevices links, matching each component without regard to case as Wine does.

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
+#include "platform/logging.h"
 #include "platform/wineprefix.h"
 
 #include <QDateTime>
@@ -241,12 +242,26 @@ RegistryBatch* g_batch = nullptr;
 // The hive's bytes, when it may be rewritten now: writable, no server running for the
 // prefix, and well-formed (a hive we cannot read whole is never rewritten).
 std::optional<HiveText> WritableHive(const QString& file, bool machine, const MappedFile& mapped) {
-    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file)) return std::nullopt;
-    if (WineServerRunning()) return std::nullopt;
+    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file)) {
+        qCInfo(lcPlatform).noquote() << "refused to write" << file
+                                     << "- the prefix or the hive is write-protected";
+        return std::nullopt;
+    }
+    if (WineServerRunning()) {
+        qCInfo(lcPlatform).noquote() << "refused to write" << file
+                                     << "- a Wine server of the prefix is running";
+        return std::nullopt;
+    }
     const bool exists = QFileInfo::exists(file);
-    if (exists && !mapped.IsOpen()) return std::nullopt;
+    if (exists && !mapped.IsOpen()) {
+        qCInfo(lcPlatform).noquote() << "refused to write" << file << "- it cannot be read whole";
+        return std::nullopt;
+    }
     HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
-    if (!hive.IsWellFormed()) return std::nullopt;
+    if (!hive.IsWellFormed()) {
+        qCInfo(lcPlatform).noquote() << "refused to write" << file << "- it is not a well-formed hive";
+        return std::nullopt;
+    }
     return hive;
 }
 } // namespace

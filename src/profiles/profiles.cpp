@@ -2,6 +2,7 @@
 
 #include "platform/findfile.h"
 #include "platform/inifile.h"
+#include "platform/logging.h"
 #include "platform/textlist.h"
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
@@ -56,7 +57,11 @@ int ReadProfiles() {
     ResetProfiles();
     int found = 0;
     for (const FindEntry& e : FindFiles(SavesFolder() + QStringLiteral("*.*"), faDirectory)) {
-        if (!IsProfileFolder(e.Name, e.Attr)) continue;
+        if (!IsProfileFolder(e.Name, e.Attr)) {
+            if (e.Name != QStringLiteral(".") && e.Name != QStringLiteral(".."))
+                qCInfo(lcProfiles).noquote() << "passed over" << e.Name << "- not a profile folder";
+            continue;
+        }
         ProfileType& p = Profiles[ProfileSlot(found++)];
         p.Directory = e.Name;
         const QString data = ProfileDataPath(e.Name);
@@ -94,6 +99,8 @@ void SaveProfiles() {
         if (p.LoadedNumber == p.CurrentNumber) continue;
         const QString path = ProfileDataPath(p.Directory);
         if (path.isEmpty()) continue;
+        qCInfo(lcProfiles).noquote() << "profile" << p.Directory << "lastMissionNumber" << p.LoadedNumber
+                                     << "->" << p.CurrentNumber;
         IniFile ini(path);
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("lastMissionNumber"), p.CurrentNumber);
     }

@@ -1,5 +1,6 @@
 #include "registry/regbindings.h"
 
+#include "platform/logging.h"
 #include "platform/winregistry.h"
 #include "tools/tools.h"
 
@@ -50,8 +51,10 @@ bool ReadRegValue(RegValType& b) {
         OpenBinding(reg, b);
         b.Value = reg.ReadString(b.VarName);
         reg.CloseKey();
+        qCInfo(lcRegistry).noquote() << "read" << b.Path + u'\\' + b.VarName << "=" << b.Value;
         return true;
     } catch (const Exception& e) {
+        qCInfo(lcRegistry).noquote() << "could not read" << b.VarName << "-" << e.Message();
         ShowRegError(b, e.Message(), false, closing);
         return b.ContinueOnError;
     }
@@ -62,10 +65,14 @@ bool WriteRegValue(RegValType b) {
     TRegistry reg(KEY_ALL_ACCESS);
     try {
         OpenBinding(reg, b);
-        if (reg.ReadString(b.VarName) != b.Value) reg.WriteString(b.VarName, b.Value);
+        if (reg.ReadString(b.VarName) != b.Value) {
+            qCInfo(lcRegistry).noquote() << "write" << b.Path + u'\\' + b.VarName << "=" << b.Value;
+            reg.WriteString(b.VarName, b.Value);
+        }
         reg.CloseKey();
         return true;
     } catch (const Exception& e) {
+        qCInfo(lcRegistry).noquote() << "could not write" << b.VarName << "-" << e.Message();
         ShowRegError(b, e.Message(), true, closing);
         return b.ContinueOnError;
     }

@@ -96,7 +96,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(540, 408);
     setWindowIcon(AppIcon());
     setFont(WindowFont());
-    m_devEnvAtStart = std::async(std::launch::async, [] { return IsDevEnvRunning(); });
     BuildControls();
     BindEvents();
     FormCreate();
@@ -104,6 +103,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
     FormDestroy();
+}
+
+void TForm1::StartDevEnvCheck(const QByteArray& display) {
+    m_display = display;
+    m_devEnvAtStart = std::async(std::launch::async, [display] { return IsDevEnvRunning(display); });
 }
 
 void TForm1::BuildControls() {

@@ -1,5 +1,6 @@
 #pragma once
 // The editor's one window.
+#include "gamefiles/gamefiles.h"
 #include "ui/folderdialog.h"
 #include "ui/widgets.h"
 
@@ -15,8 +16,6 @@
 #include <QWidget>
 #include <functional>
 #include <future>
-
-class IniFile;
 
 // The address that the info box and the planning page name for reports.
 extern const QString kContactAddress;
@@ -107,11 +106,13 @@ public:
         QRect Place;
         const char* Text;
         const char* Tip;
-        const char* Section; // saved section by section, in table order within each
+        const char* Section; // saved section by section, in the order the table first names them
         int Default;         // the loading default, and what "Standard" sets
         bool FocusLast;      // reached after the sliders rather than with the other switches
     };
     static const QList<OptionSwitch>& OptionSwitches();
+    // The same rows as the options file knows them: key, section, default.
+    static const QList<OptionSwitchKey>& OptionSwitchKeys();
 
     // Program start and the commands.
     void FormCreate();
@@ -125,8 +126,8 @@ public:
     // Game options file.
     bool LoadGameOptions();
     bool SaveGameOptions();
-    void LoadCheckBox(IniFile& ini, TCheckBox* box, int defaultValue, const QString& section);
-    void SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section);
+    // Shows a switch's stored value: 0 unchecked, 1 checked, anything else grayed.
+    void LoadCheckBox(TCheckBox* box, int value);
     void cb_ResolutionChange();
 
     // Speed settings.
@@ -165,6 +166,10 @@ public:
     void sbInfoClick();
     void sbMissionEditHelpClick();
 
+    // Starts the first load's look for the development environment on the X display of that
+    // name, on a thread of its own; later loads ask over the window's own connection.
+    void StartDevEnvCheck(const QByteArray& display);
+
     // Whether the load sequence has run since the window was shown.
     bool Activated() const { return m_activated; }
 
@@ -192,6 +197,7 @@ private:
     bool m_activated = false;
     bool m_shown = false;
     // The first activation's look for the development environment, asked while the window
-    // is built and shown.
+    // is shown.
     std::future<bool> m_devEnvAtStart;
+    QByteArray m_display;
 };

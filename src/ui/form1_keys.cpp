@@ -6,8 +6,6 @@
 #include "tools/tools.h"
 #include "ui/form1.h"
 
-#include <QSignalBlocker>
-
 bool TForm1::GetKeys() {
     KeyNameList.clear();
     SectionList.clear();
@@ -24,7 +22,6 @@ bool TForm1::GetKeys() {
         SectionList = BindingSections(SectionList);
         ini.ReadSectionValues(QStringLiteral("key"), KeyNameList);
     }
-    const QSignalBlocker block(lb);
     lb->clear();
     lb->addItems(SectionList);
     lb->setCurrentRow(-1);

@@ -20,7 +20,7 @@ void TForm1::FormActivate() {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     const bool devEnv = m_devEnvAtStart.valid() ? m_devEnvAtStart.get()
                         : x11                   ? IsDevEnvRunning(x11->connection())
-                                                : IsDevEnvRunning();
+                                                : IsDevEnvRunning(m_display);
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 

@@ -2,7 +2,6 @@
 #include "gamefiles/gamefiles.h"
 #include "platform/exception.h"
 #include "platform/findfile.h"
-#include "platform/inifile.h"
 #include "platform/textlist.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
@@ -10,18 +9,6 @@
 #include "ui/form1.h"
 
 #include <QSignalBlocker>
-
-namespace {
-
-// Load and save both start by testing for the file and report a missing one alike.
-bool OptionsFileFound(const QString& path) {
-    if (FileExists(path)) return true;
-    MsgBox(QStringLiteral("Fehler"), QStringLiteral("Ini-Datei nicht gefunden: ") + path, MsgError);
-    return false;
-}
-const QString kGame = QStringLiteral("Game");
-const QString kGraphics = QStringLiteral("Graphics");
-} // namespace
 
 const QList<TForm1::OptionSwitch>& TForm1::OptionSwitches() {
     static const QList<OptionSwitch> rows{
@@ -94,69 +81,65 @@ const QList<TForm1::OptionSwitch>& TForm1::OptionSwitches() {
     return rows;
 }
 
-void TForm1::LoadCheckBox(IniFile& ini, TCheckBox* box, int defaultValue, const QString& section) {
-    const QString key = CheckBoxKey(box->objectName());
-    const int n = CheckBoxValue(ini.ReadString(section, key, QStringLiteral("-1")), defaultValue);
-    box->setCheckState(n == 0 ? Qt::Unchecked : n == 1 ? Qt::Checked : Qt::PartiallyChecked);
+const QList<OptionSwitchKey>& TForm1::OptionSwitchKeys() {
+    static const QList<OptionSwitchKey> keys = [] {
+        QList<OptionSwitchKey> list;
+        for (const OptionSwitch& row : OptionSwitches())
+            list << OptionSwitchKey{CheckBoxKey(QLatin1String(row.Name)), QLatin1String(row.Section),
+                                    row.Default};
+        return list;
+    }();
+    return keys;
 }
 
-void TForm1::SaveCheckBox(IniFile& ini, TCheckBox* box, const QString& section) {
-    ini.WriteString(section, CheckBoxKey(box->objectName()),
-                    IfThenText(box->checkState() == Qt::Checked, QStringLiteral("1"), QStringLiteral("0")));
+void TForm1::LoadCheckBox(TCheckBox* box, int value) {
+    box->setCheckState(value == 0 ? Qt::Unchecked : value == 1 ? Qt::Checked : Qt::PartiallyChecked);
 }
 
 bool TForm1::LoadGameOptions() {
     const QString path = OptionsFilePath();
     if (!OptionsFileFound(path)) return false;
+    GameOptionsValues stored;
     try {
-        IniFile ini(path);
-        for (const OptionSwitch& row : OptionSwitches())
-            LoadCheckBox(ini, this->*row.Box, row.Default, QString::fromLatin1(row.Section));
-
-        cb_GameSpeed->setText(
-            TrimText(ini.ReadString(kGame, QStringLiteral("GameSpeed"), QStringLiteral("1."))));
-        CheckGameSpeedSlider();
-
-        edAnSpd->setText(TrimText(
-            ini.ReadString(kGraphics, QStringLiteral("MenuAnimationSpeedFactor"), QStringLiteral("1."))));
-        bt_MenuAnimationSpeedFactor->setValue(AniWertToArrayWert(edAnSpd->text()));
-
-        Resolution.X = ini.ReadString(kGraphics, QStringLiteral("ScreenSizeX"), QString());
-        Resolution.Y = ini.ReadString(kGraphics, QStringLiteral("ScreenSizeY"), QString());
-        Resolution.Text = Resolution.X + u'x' + Resolution.Y;
-        const QSignalBlocker block(cb_Resolution);
-        int found = -1;
-        for (int i = 0; i < cb_Resolution->count() && found < 0; ++i)
-            if (cb_Resolution->itemText(i).compare(Resolution.Text, Qt::CaseInsensitive) == 0) found = i;
-        if (found < 0) {
-            cb_Resolution->addItem(Resolution.Text);
-            found = cb_Resolution->count() - 1;
-        }
-        cb_Resolution->setCurrentIndex(found);
+        stored = ReadGameOptions(path, OptionSwitchKeys());
     } catch (const Exception&) {
         ReportUnreadableIni(path);
         return false;
     }
+    const QList<OptionSwitch>& rows = OptionSwitches();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        LoadCheckBox(this->*rows[i].Box, stored.Switches[i]);
+
+    cb_GameSpeed->setText(stored.GameSpeed);
+    CheckGameSpeedSlider();
+    edAnSpd->setText(stored.AniSpeed);
+    bt_MenuAnimationSpeedFactor->setValue(AniWertToArrayWert(edAnSpd->text()));
+
+    Resolution.X = stored.ScreenX;
+    Resolution.Y = stored.ScreenY;
+    Resolution.Text = Resolution.X + u'x' + Resolution.Y;
+    const QSignalBlocker block(cb_Resolution);
+    int found = -1;
+    for (int i = 0; i < cb_Resolution->count() && found < 0; ++i)
+        if (cb_Resolution->itemText(i).compare(Resolution.Text, Qt::CaseInsensitive) == 0) found = i;
+    if (found < 0) {
+        cb_Resolution->addItem(Resolution.Text);
+        found = cb_Resolution->count() - 1;
+    }
+    cb_Resolution->setCurrentIndex(found);
     return true;
 }
 
 bool TForm1::SaveGameOptions() {
     const QString path = OptionsFilePath();
     if (!OptionsFileFound(path)) return false;
+    QList<bool> checked;
+    for (const OptionSwitch& row : OptionSwitches())
+        checked << ((this->*row.Box)->checkState() == Qt::Checked); // a grayed box is saved as "0"
     bool ok = true;
     try {
-        // One replacement of the file for the whole save.
-        IniFile ini(path, IniFile::OnUpdate);
-        for (const QString& section : {kGame, kGraphics})
-            for (const OptionSwitch& row : OptionSwitches())
-                if (section == QLatin1String(row.Section)) SaveCheckBox(ini, this->*row.Box, section);
-        ini.WriteString(kGame, QStringLiteral("GameSpeed"), cb_GameSpeed->text());
-        ini.WriteString(kGraphics, QStringLiteral("MenuAnimationSpeedFactor"), edAnSpd->text());
-        if (ini.ReadString(kGraphics, QStringLiteral("ScreenSizeX"), QString()) != Resolution.X)
-            ini.WriteString(kGraphics, QStringLiteral("ScreenSizeX"), Resolution.X);
-        if (ini.ReadString(kGraphics, QStringLiteral("ScreenSizeY"), QString()) != Resolution.Y)
-            ini.WriteString(kGraphics, QStringLiteral("ScreenSizeY"), Resolution.Y);
-        ini.UpdateFile();
+        WriteGameOptions(path, OptionSwitchKeys(), checked, cb_GameSpeed->text(), edAnSpd->text(),
+                         Resolution);
     } catch (const Exception&) {
         MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht schreiben:\rDatei: ") + path,
                MsgInfo);

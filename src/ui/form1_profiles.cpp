@@ -42,10 +42,7 @@ bool TForm1::ProfileEditable() const {
 }
 
 void TForm1::LoadProfiles() {
-    {
-        const QSignalBlocker block(lb_Profil);
-        lb_Profil->clear();
-    }
+    lb_Profil->clear();
     {
         const QSignalBlocker block(cb_LastMission);
         cb_LastMission->setCurrentIndex(-1);
@@ -55,11 +52,8 @@ void TForm1::LoadProfiles() {
     QStringList names;
     for (int i = 0; i < count; ++i)
         names << Profiles[i].Name;
-    {
-        const QSignalBlocker block(lb_Profil);
-        lb_Profil->addItems(names);
-        lb_Profil->setCurrentRow(-1);
-    }
+    lb_Profil->addItems(names);
+    lb_Profil->setCurrentRow(-1);
     const QSignalBlocker block(cb_Profil);
     cb_Profil->clear();
     cb_Profil->addItems(names);

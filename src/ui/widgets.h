@@ -22,7 +22,7 @@ protected:
 };
 
 // A list box with a click event: the user selected an item with the mouse or the keyboard
-// (also the one already selected). Changes made by the program raise nothing.
+// (also the one already selected). Selections made by the program raise nothing.
 class TListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -33,9 +33,22 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Qt makes the first item current when the user tabs into a list without one.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
-    bool m_changedByPress = false;
+    // Runs the base class's handling of a user's input; a change of the current row during
+    // it is the user's.
+    template <class Handle> void ByUser(Handle handle) {
+        const bool outer = m_byUser;
+        m_byUser = true;
+        handle();
+        m_byUser = outer;
+    }
+    bool m_byUser = false;
+    bool m_changedByUser = false;
 };
 
 // A flat picture button: its frame shows only while the mouse is over it.
