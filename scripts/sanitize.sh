@@ -4,7 +4,7 @@
 # fails the run.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb xauth desktop-file-utils
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 ASAN_DIR="${ASAN_DIR:-$ROOT/build-asan}"
 if [ ! -f "$ASAN_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_BENCH=OFF \

@@ -1,3 +1,4 @@
+#include "needtool.h"
 #include "platform/devenv.h"
 #include "tools/tools.h"
 #include "windowfixture.h"
@@ -33,7 +34,7 @@ class TestDevEnv : public QObject {
 
 private slots:
     void initTestCase() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) QSKIP("Xvfb is not installed");
+        QV_NEED_TOOL(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb");
         int fds[2];
         QVERIFY(::pipe(fds) == 0);
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -216,7 +216,7 @@ private slots:
         const auto help = run({"--help"});
         QCOMPARE(help.first, 0);
         QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));
-        QCOMPARE(run({"--version"}), std::make_pair(0, QStringLiteral("quelvaris-config 0.1.0\n")));
+        QCOMPARE(run({"--version"}), std::make_pair(0, QStringLiteral("quelvaris-config " QV_VERSION "\n")));
     }
 };
 

@@ -4,8 +4,15 @@
 set -euo pipefail
 BUILD_DIR="$1"
 SOURCE_DIR="$2"
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate; do
-    if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool missing"; exit 77; fi
+# Without a tool the test is skipped (status 77), unless QV_REQUIRE_TOOLS is set (the README's
+# test command and CI install every tool): then it fails.
+missing() {
+    echo "missing: $1"
+    if [ -n "${QV_REQUIRE_TOOLS:-}" ]; then exit 1; fi
+    exit 77
+}
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli; do
+    command -v "$tool" >/dev/null || missing "$tool"
 done
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -24,18 +31,10 @@ done
 desktop-file-validate "$WORK/root/usr/share/applications/quelvaris-config.desktop"
 # The manual page says what --help says.
 zcat "$WORK/root/usr/share/man/man1/quelvaris-config.1.gz" | grep -q 'list\\-prefixes'
-if command -v lintian >/dev/null; then
-    # Errors and warnings fail; lintian's exit status alone would pass warnings.
-    out="$(lintian --tag-display-limit 0 "$DEB" 2>&1 || true)"
-    if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1; fi
-else
-    echo "lintian not installed: not checked"
-fi
-if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
-else
-    echo "appstreamcli not installed: not checked"
-fi
+# Errors and warnings fail; lintian's exit status alone would pass warnings.
+out="$(lintian --tag-display-limit 0 "$DEB" 2>&1 || true)"
+if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1; fi
+appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
 
 "$BUILD_DIR/demo/quelvaris-demo" "$WORK/prefix" >/dev/null
 before="$(cd "$WORK/prefix" && find . -type f -exec md5sum {} + | sort)"

@@ -499,7 +499,7 @@ private slots:
     }
 
     void wineInterop() {
-        if (!RealWinePrefix::Available()) QSKIP("wine is not installed");
+        QV_NEED_TOOL(RealWinePrefix::Available(), "Wine");
         RealWinePrefix wine;
         const QString key = QStringLiteral("HKLM\\Software\\Trevandolix\\Quelvaris");
         wine.Reg({"add", key, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f"});

@@ -293,7 +293,7 @@ private slots:
     }
 
     void wineSeesTheSetup() {
-        if (!RealWinePrefix::Available()) QSKIP("wine is not installed");
+        QV_NEED_TOOL(RealWinePrefix::Available(), "Wine");
         RealWinePrefix wine;
         wine.Use();
         TForm1 form;

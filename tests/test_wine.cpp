@@ -33,7 +33,7 @@ class TestWine : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!WineProbe::Available()) QSKIP("needs Wine and the mingw-w64 probe");
+        QV_NEED_TOOL(WineProbe::Available(), "Wine and the mingw-w64 probe");
         m_prefix = std::make_unique<RealWinePrefix>();
         m_probe = std::make_unique<WineProbe>(*m_prefix);
     }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh prefix made by the real Wine, for interop tests; they are skipped without Wine.
+// A fresh prefix made by the real Wine, for interop tests (see needtool.h for a missing Wine).
+#include "needtool.h"
 #include "platform/wineprefix.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // The oracle for how the game sees its files: a small Windows program (probe/winprobe.c,
-// built with mingw-w64) run under the real Wine. Tests using it are skipped without either.
+// built with mingw-w64) run under the real Wine. Without either, see needtool.h.
 #include "winefixture.h"
 
 #include <QDir>
