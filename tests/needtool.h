@@ -4,7 +4,7 @@
 // install every tool) a missing one fails instead, so that nothing is skipped unseen.
 #include <QTest>
 
-#define QV_NEED_TOOL(available, what)                                                                       \
+#define QV_NEED_TOOL(available, what)                                                                        \
     do {                                                                                                     \
         if (!(available)) {                                                                                  \
             if (qEnvironmentVariableIsSet("QV_REQUIRE_TOOLS")) QFAIL("missing: " what);                      \
