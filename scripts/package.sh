@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
 configure_build
-cmake --build "$BUILD_DIR" --target quelvaris-config package-docs
+cmake --build "$BUILD_DIR" --target quelvaris-config package-files
 mkdir -p "$BUILD_DIR/packages"
 (cd "$BUILD_DIR" && cpack -G DEB -B "$BUILD_DIR/packages" >/dev/null)
 ls "$BUILD_DIR"/packages/*.deb

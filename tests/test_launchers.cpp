@@ -1,6 +1,7 @@
 // Finding the game in the prefixes of the player's launchers, in scratch homes laid out as
 // the launchers lay out their files.
 #include "app/prefixchoice.h"
+#include "demoprefix.h"
 #include "hivefixture.h"
 #include "launchers/launchers.h"
 #include "ui/prefixdialog.h"
@@ -213,6 +214,27 @@ private slots:
                           "\nLutris\t" + h.Path("Games/quelvaris") + u'\t' +
                           h.Path("Games/quelvaris/drive_c/Games/Quelvaris2") + u'\n');
         QCOMPARE(run({"--bogus"}).first, 1);
+        // Qt's own options are Qt's; an unknown one is refused in German.
+        QProcess bogus;
+        bogus.setProcessEnvironment(env);
+        bogus.start(QStringLiteral(QV_EDITOR), {"-style", "windows", "--bogus"});
+        QVERIFY(bogus.waitForFinished(30000));
+        QCOMPARE(bogus.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(bogus.readAllStandardError()),
+                 QStringLiteral("Unbekannte Option 'bogus'.\n"));
+        QCOMPARE(run({"--style=windows", "-reverse", "--version"}).first, 0);
+        QTemporaryDir demo;
+        QVERIFY(WriteDemoPrefix(demo.path()));
+        QProcess editor;
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(QV_EDITOR),
+                     {"-platform", "offscreen", "-style", "windows", "--prefix", demo.path()});
+        QVERIFY(editor.waitForStarted());
+        QVERIFY(!editor.waitForFinished(1500)); // the window is open
+        editor.terminate();
+        QVERIFY(editor.waitForFinished(10000));
+        QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(editor.exitCode(), 0);
         const auto help = run({"--help"});
         QCOMPARE(help.first, 0);
         QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));

@@ -20,10 +20,12 @@ trap 'rm -rf "$WORK"' EXIT
 (cd "$BUILD_DIR" && cpack -G DEB -B "$WORK/pkg" >/dev/null)
 DEB="$(ls "$WORK"/pkg/*.deb)"
 dpkg-deb -f "$DEB" Depends | grep -q 'libqt6widgets6'
+dpkg-deb -f "$DEB" Depends | grep -q 'qt6-translations-l10n'
 dpkg-deb -x "$DEB" "$WORK/root"
 for f in usr/bin/quelvaris-config usr/share/applications/quelvaris-config.desktop \
          usr/share/icons/hicolor/scalable/apps/quelvaris-config.svg \
-         usr/share/icons/hicolor/48x48/apps/quelvaris-config.png usr/share/doc/quelvaris-config/copyright \
+         usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/quelvaris-config.png \
+         usr/share/doc/quelvaris-config/copyright \
          usr/share/doc/quelvaris-config/changelog.gz usr/share/man/man1/quelvaris-config.1.gz \
          usr/share/metainfo/org.example.quelvaris_config.metainfo.xml; do
     test -f "$WORK/root/$f" || { echo "missing in package: $f"; exit 1; }

@@ -3,8 +3,16 @@
 #include "tools/tools.h"
 #include "windowfixture.h"
 
+#include "ui/pictures.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -219,13 +227,46 @@ private slots:
         QCOMPARE(form.cbLang->currentText(), QStringLiteral("German"));
     }
 
+    void speedPanelsReadable_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "fusion";
+        QTest::newRow("Windows") << "windows";
+    }
     void speedPanelsReadable() {
+        QFETCH(QString, style);
+        QApplication::setStyle(style);
+        auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("fusion")); });
         TForm1 form;
         form.show();
         form.pc->show(); // as after a load
-        // The slider's tick marks do not touch the percent labels.
+        // The slider's tick marks do not touch their labels: free columns beside the vertical
+        // slider's, free rows below the horizontal one's, counted on the panel's plate.
+        auto freeBefore = [](QFrame* panel, QLabel* label, bool beside) {
+            const QImage image = panel->grab().toImage();
+            const QColor plate = image.pixelColor(panel->width() / 2, panel->height() - 3);
+            auto clear = [&](int x, int y) {
+                return qAbs(image.pixelColor(x, y).lightness() - plate.lightness()) < 40;
+            };
+            const QRect band = label->geometry();
+            // The first line that the label's text touches, then back to the first that anything touches.
+            auto lineClear = [&](int i) {
+                for (int j = beside ? band.top() : band.left(); j <= (beside ? band.bottom() : band.right());
+                     ++j)
+                    if (!(beside ? clear(i, j) : clear(j, i))) return false;
+                return true;
+            };
+            int i = beside ? band.left() : band.top();
+            while (lineClear(i))
+                ++i;
+            int free = 0;
+            for (--i; i >= 0 && lineClear(i); --i)
+                ++free;
+            return free;
+        };
         for (QLabel* l : {form.Label4, form.Label5, form.Label6})
-            QVERIFY(l->x() + l->indent() >= form.tb_GameSpeed->geometry().right() + 2);
+            QVERIFY2(freeBefore(form.pnl_GameSpeed, l, true) >= 3, qPrintable(l->text()));
+        for (QLabel* l : {form.Label8, form.Label9})
+            QVERIFY2(freeBefore(form.pnl_MenuAnimation, l, false) >= 2, qPrintable(l->text()));
         // A raised frame shows on the light page: its upper left edge is lighter than the
         // plate, and the plate stands apart from the page.
         const QImage window = form.grab().toImage();
@@ -235,7 +276,79 @@ private slots:
             const QColor plate =
                 window.pixelColor(panel->mapTo(&form, QPoint(panel->width() / 2, panel->height() - 3)));
             QVERIFY2(edge.lightness() > plate.lightness(), qPrintable(panel->objectName()));
-            QVERIFY2(plate != page, qPrintable(panel->objectName()));
+            if (style == QStringLiteral("fusion")) // Windows paints pages and plates alike
+                QVERIFY2(plate != page, qPrintable(panel->objectName()));
+        }
+    }
+
+    // What Qt draws itself is German too.
+    void germanQtTexts() {
+        auto form = std::make_unique<TForm1>();
+        QStringList menu;
+        const std::unique_ptr<QMenu> context(form->edDir->createStandardContextMenu());
+        for (const QAction* a : context->actions())
+            if (!a->isSeparator()) menu << a->text();
+        QCOMPARE(menu, (QStringList{"&Kopieren\tStrg+C", "Alles auswählen\tStrg+A"}));
+        QStringList dialog;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown) return;
+            for (const QLabel* l : shown->findChildren<QLabel*>())
+                if (l->isVisible() && !l->text().isEmpty()) dialog << l->text();
+            for (const QPushButton* b : shown->findChildren<QPushButton*>())
+                if (b->isVisible()) dialog << b->text();
+            shown->reject();
+        });
+        TFolderDialog fd;
+        fd.Title = QStringLiteral("Wo ist Quelvaris?");
+        fd.Directory = QDir::tempPath();
+        QVERIFY(!fd.Execute(form.get()));
+        dialog.sort();
+        QCOMPARE(dialog,
+                 (QStringList{"&Auswählen", "Abbrechen", "Dateien des Typs:", "Suchen in:", "Verzeichnis:"}));
+    }
+
+    // Return and keypad Enter click the focused push button.
+    void returnClicks_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char* name : {"btQuelStd", "btReload", "btCreateReg", "btOk", "btCancel"}) {
+            QTest::addRow("%s Return", name) << name << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s Enter", name) << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+    void returnClicks() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        auto* b = form->findChild<QPushButton*>(button);
+        b->setVisible(true); // the setup button shows only without the registry values
+        b->setFocus();
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        MsgBoxSeam::QueueAnswer(IdNo);
+        QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.count(), 1);
+        // Space still clicks, and a disabled button ignores Return.
+        QTest::keyClick(b, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 2);
+        b->setEnabled(false);
+        QTest::keyClick(b, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 2);
+    }
+
+    // One drawing: the installed icons are the window's, in every size offered.
+    void iconFiles() {
+        const QIcon icon = AppIcon();
+        QCOMPARE(icon.availableSizes().size(), qsizetype(std::size(kAppIconSizes)));
+        for (const int size : kAppIconSizes) {
+            const QImage installed(QStringLiteral(QV_ICON_DIR "/%1x%1/quelvaris-config.png").arg(size));
+            QCOMPARE(installed.size(), QSize(size, size));
+            QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
+                     icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
         }
     }
 

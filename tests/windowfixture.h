@@ -5,6 +5,7 @@
 #include "testprefix.h"
 #include "tools/msgboxseam.h"
 #include "ui/form1.h"
+#include "ui/widgets.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,6 +13,7 @@
 
 // Fresh global state, and message boxes answered by the test (see MsgBoxSeam).
 inline void StartWindowTest() {
+    InstallQtGermanTexts(); // as the program does at start
     InitGlobalState();
     MsgBoxSeam::StartRecording();
 }

@@ -88,6 +88,7 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     InitGlobalState();
     QApplication app(argc, argv);
     if (!environmentFinal) fonts = PrepareFonts();
+    InstallQtGermanTexts();
     // Qt wants its application object made before other threads use it.
     std::optional<PrefixSearch> search;
     if (given.isEmpty()) search.emplace(roots);
@@ -128,6 +129,7 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
         if (themed.isNull()) return;
         QApplication::setWindowIcon(themed);
         window->setWindowIcon(themed);
+        QGuiApplication::sync(); // nothing else may send the X server a request for a while
     });
     form->activateWindow();
     QTimer loaded;

@@ -39,6 +39,10 @@ const QString kOrder = QStringLiteral(
     "Lutris, Heroic und Bottles kennen, sowie ~/.wine und die Ordner in ~/Games, soweit sie das Spiel "
     "enthalten. Bei mehreren fragt das Programm; ohne Fund nimmt es ~/.wine.");
 
+const QString kQtOptionsText = QStringLiteral(
+    "Dazu versteht das Programm die Optionen jedes Qt-Programms, etwa -style NAME, -platform NAME, "
+    "-stylesheet DATEI, -reverse und -qwindowgeometry GEOMETRIE.");
+
 QString OptionSpelling(const OptionRow& o) {
     QStringList names;
     for (const QString& n : o.Names)
@@ -46,6 +50,39 @@ QString OptionSpelling(const OptionRow& o) {
     QString text = names.join(QStringLiteral(", "));
     if (!o.Value.isEmpty()) text += u' ' + o.Value;
     return text;
+}
+
+// Qt's own options, which the application object takes from the command line itself.
+struct QtOption {
+    const char* Name;
+    bool TakesValue;
+};
+const QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true},
+    {"qwindowicon", true},     {"style", true},
+    {"stylesheet", true},      {"session", true},
+    {"display", true},         {"name", true},
+    {"title", true},           {"geometry", true},
+    {"qmljsdebugger", true},   {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
+    {"testability", false},
+};
+
+// The German text of a parse error.
+QString GermanParseError(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("Unbekannte Option '%1'.").arg(parser.unknownOptionNames().first());
+    const QString english = parser.errorText();
+    const qsizetype quote = english.indexOf(u'\'');
+    const QString name = quote < 0 ? QString() : english.mid(quote + 1).section(u'\'', 0, 0);
+    if (english.startsWith(QStringLiteral("Missing value")))
+        return QStringLiteral("Fehlender Wert nach '%1'.").arg(name);
+    if (english.startsWith(QStringLiteral("Unexpected value")))
+        return QStringLiteral("Unerwarteter Wert nach '%1'.").arg(name);
+    return QStringLiteral("Falscher Aufruf.");
 }
 
 QString Roff(QString text) {
@@ -58,14 +95,33 @@ QString ProgramVersion() {
     return QStringLiteral(QV_VERSION);
 }
 
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const bool qt = i > 0 && arg.startsWith(u'-') && [&] {
+            const QString name =
+                (arg.startsWith(QStringLiteral("--")) ? arg.mid(2) : arg.mid(1)).section(u'=', 0, 0);
+            for (const QtOption& o : kQtOptions) {
+                if (name != QLatin1String(o.Name)) continue;
+                if (o.TakesValue && !arg.contains(u'=')) ++i; // the value follows
+                return true;
+            }
+            return false;
+        }();
+        if (!qt) rest << arg;
+    }
+    return rest;
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const OptionRow& o : Options())
         parser.addOption(QCommandLineOption(o.Names, o.Text, o.Value));
     CommandLine result;
-    if (!parser.parse(arguments)) {
-        result.Error = parser.errorText();
+    if (!parser.parse(WithoutQtOptions(arguments))) {
+        result.Error = GermanParseError(parser);
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -87,7 +143,7 @@ QString HelpText() {
                    QStringLiteral("\n\n") + kOrder + QStringLiteral("\n\nOptionen:\n");
     for (const OptionRow& o : Options())
         text += QStringLiteral("  %1\n      %2\n").arg(OptionSpelling(o), o.Text);
-    return text;
+    return text + u'\n' + kQtOptionsText + u'\n';
 }
 
 QString ManPage() {
@@ -99,6 +155,7 @@ QString ManPage() {
     page += QStringLiteral(".SH OPTIONEN\n");
     for (const OptionRow& o : Options())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));
+    page += QStringLiteral(".PP\n") + Roff(kQtOptionsText) + u'\n';
     page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n"
                            ".TP\n.B QT_LOGGING_RULES\nMit quelvaris.*.info=true wie \\-\\-verbose.\n");
     return page;

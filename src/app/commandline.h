@@ -13,6 +13,10 @@ struct CommandLine {
     QString Error;  // the parser's message for a wrong command line; empty when it is right
 };
 
+// The arguments without Qt's own options (-style windows, --platform offscreen, -reverse ...),
+// which the application object takes itself.
+QStringList WithoutQtOptions(const QStringList& arguments);
+// Reads the program's options; Qt's own are passed over.
 CommandLine ParseCommandLine(const QStringList& arguments);
 QString ProgramVersion();
 QString HelpText();

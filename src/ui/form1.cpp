@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QScreen>
 
 const QString kContactAddress = QStringLiteral("quelvaris-config@example.org");
+// Free pixels between a slider's tick marks and their labels, as Fusion leaves them.
+const int kTickGapBeside = 3;
+const int kTickGapBelow = 2;
 
 namespace {
 
@@ -59,6 +63,37 @@ TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QStri
     return c;
 }
 
+// The part of a widget that its style paints, in its parent's coordinates.
+QRect PaintedRect(QWidget* w) {
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 0) painted |= QRect(x, y, 1, 1);
+    }
+    return painted.translated(w->pos());
+}
+
+// Moves the labels of a slider's ticks away from what the style paints of the slider (its
+// tick marks reach further in some styles than in others), right of a vertical slider or
+// below a horizontal one, so that at least `gap` pixels stay free.
+void KeepTickGap(QSlider* slider, std::initializer_list<QLabel*> labels, int gap) {
+    const QRect ticks = PaintedRect(slider);
+    int shift = 0;
+    for (QLabel* l : labels) {
+        const QRect text = PaintedRect(l);
+        const int free = slider->orientation() == Qt::Vertical ? text.left() - ticks.right() - 1
+                                                               : text.top() - ticks.bottom() - 1;
+        shift = qMax(shift, gap - free);
+    }
+    if (shift <= 0) return;
+    for (QLabel* l : labels)
+        l->move(l->pos() + (slider->orientation() == Qt::Vertical ? QPoint(shift, 0) : QPoint(0, shift)));
+}
+
 const char* const kHelpLines[] = {
     "MissionEdit-Tasten:",
     "1 = 1.Player (man selbst)",
@@ -97,6 +132,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowIcon(AppIcon());
     setFont(WindowFont());
     BuildControls();
+    ClickOnReturn(this);
     BindEvents();
     FormCreate();
 }
@@ -190,6 +226,7 @@ void TForm1::BuildControls() {
         l->setIndent(2); // a gap between the slider's tick marks and the text
         l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
     }
+    KeepTickGap(tb_GameSpeed, {Label4, Label5, Label6}, kTickGapBeside);
     Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
     edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
     ReadOnlyField(edAnSpd);
@@ -207,6 +244,7 @@ void TForm1::BuildControls() {
     bt_MenuAnimationSpeedFactor->setValue(1);
     Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
     Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
+    KeepTickGap(bt_MenuAnimationSpeedFactor, {Label8, Label9}, kTickGapBelow);
 
     // "Profile und Missionen"
     QWidget* m = ts_Mission;

@@ -20,10 +20,9 @@ QColor Shade(const QColor& c, bool grey) {
     return QColor(g, g, g, c.alpha());
 }
 
-// A settings sheet with two sliders and a yellow gear, drawn on a 48-unit grid.
-QPixmap AppPicture(int size) {
-    QPixmap pm = Canvas(size);
-    QPainter p(&pm);
+} // namespace
+
+void PaintAppIcon(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 48.0, size / 48.0);
     p.setPen(QPen(QColor(0x6b, 0x5a, 0x2e), 2));
@@ -56,8 +55,17 @@ QPixmap AppPicture(int size) {
     p.drawPath(gear);
     p.setBrush(QColor(0xf4, 0xf1, 0xe8));
     p.drawEllipse(c, 3.5, 3.5);
-    return pm;
 }
+
+QImage AppIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PaintAppIcon(p, size);
+    return image;
+}
+
+namespace {
 
 QPixmap Folder() {
     QPixmap pm = Canvas(16);
@@ -156,11 +164,11 @@ QIcon PadlockIcon() {
 
 QIcon AppIcon() {
     // Painted like the window's pictures, so that no image plugin has to be loaded at start;
-    // the same drawing as the installed icon.
+    // the installed icons are made from the same drawing.
     static const QIcon icon = [] {
         QIcon drawn;
-        for (const int size : {16, 24, 32, 48, 64})
-            drawn.addPixmap(AppPicture(size));
+        for (const int size : kAppIconSizes)
+            drawn.addPixmap(QPixmap::fromImage(AppIconImage(size)));
         return drawn;
     }();
     return icon;

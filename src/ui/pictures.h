@@ -1,5 +1,8 @@
 #pragma once
 #include <QIcon>
+#include <QImage>
+
+class QPainter;
 
 // The window's four pictures, drawn by the program itself.
 QIcon FolderIcon();  // open yellow folder
@@ -7,7 +10,13 @@ QIcon SmileyIcon();  // yellow smiling face, 32 x 32
 QIcon HelpIcon();    // red question mark on a yellow disc, grey when disabled
 QIcon PadlockIcon(); // open padlock with a yellow spark, grey when disabled
 
-// The program's icon as the program draws it (the installed icon is the same drawing).
+// The program's icon, a settings sheet with two sliders and a yellow gear on a 48-unit grid:
+// the one drawing from which the window's icon and the installed icons are made.
+void PaintAppIcon(QPainter& p, int size);
+QImage AppIconImage(int size);
+// The sizes the window offers and the package installs.
+inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// The program's icon in all these sizes.
 QIcon AppIcon();
 // The icon theme's icon of the program, when the theme has one. It searches every folder
 // of the theme: called only once the window is loaded.

@@ -1,6 +1,51 @@
 #include "ui/widgets.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTranslator>
+
+namespace {
+class ReturnClicks : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+};
+} // namespace
+
+bool InstallQtGermanTexts() {
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* german = new QTranslator(QCoreApplication::instance());
+    if (!german->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete german;
+        return false;
+    }
+    QCoreApplication::installTranslator(german);
+    translator = german;
+    return true;
+}
+
+void ClickOnReturn(QWidget* window) {
+    auto* filter = new ReturnClicks(window);
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        button->installEventFilter(filter);
+}
 
 QFont WindowFont() {
     QFont font(QStringLiteral("Liberation Sans"));

@@ -8,6 +8,15 @@
 // The window's font, 8 pt, for the application and the window alike.
 QFont WindowFont();
 
+// Loads Qt's own German texts, so that what Qt itself draws (the folder dialog's labels and
+// buttons, a text field's context menu) is German like the rest; the program's own texts are
+// not translated. False when the translation is not installed.
+bool InstallQtGermanTexts();
+
+// Return and keypad Enter click the focused push button of `window` (Space does already),
+// as players know it from the game's platform.
+void ClickOnReturn(QWidget* window);
+
 // A check box whose third, grayed state only the program sets: a user's click checks an
 // unchecked or grayed box and unchecks a checked one.
 class TCheckBox : public QCheckBox {
