@@ -4,21 +4,27 @@
 // a file holding some values of one save and some of the other counts as mixed.
 #include "app/globalstate.h"
 #include "demoprefix.h"
+#include "platform/atomicfile.h"
 #include "platform/wineprefix.h"
+#include "platform/winregistry.h"
 #include "profiles/profiles.h"
+#include "realprefix.h"
 #include "registry/regbindings.h"
 #include "tools/msgboxseam.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,13 +33,18 @@ QByteArray Read(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-// The hive without the stamp of the key that is written, which changes with every save.
-QByteArray WithoutStamp(QByteArray hive) {
-    const qsizetype at = hive.indexOf("[Software\\\\TREVANDOLIX\\\\Quelvaris\\\\Intf]");
-    if (at < 0) return hive;
-    const qsizetype headerEnd = hive.indexOf('\n', at);
-    const qsizetype timeEnd = hive.indexOf('\n', headerEnd + 1);
-    return hive.left(at) + "<key>" + hive.mid(timeEnd);
+// The hive without the stamps of the keys that are written, which change with every save.
+QByteArray WithoutStamps(QByteArray hive) {
+    for (const char* key : {"[Software\\\\TREVANDOLIX\\\\Quelvaris\\\\Intf]",
+                            "[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris]",
+                            "[Software\\\\Trevandolix\\\\Quelvaris]"}) {
+        const qsizetype at = hive.indexOf(key);
+        if (at < 0) continue;
+        const qsizetype headerEnd = hive.indexOf('\n', at);
+        const qsizetype timeEnd = hive.indexOf('\n', headerEnd + 1);
+        hive = hive.left(at) + "<key>" + hive.mid(timeEnd);
+    }
+    return hive;
 }
 
 // Puts one of two sets of values into the window, as a user would have chosen them.
@@ -44,6 +55,8 @@ void Choose(TForm1& form, int state) {
     form.bt_MenuAnimationSpeedFactor->setValue(state ? 5 : 1);
     RegData.Locale.Value = state ? QStringLiteral("French") : QStringLiteral("German");
     RegData.ProfileName.Value = state ? QStringLiteral("Kai") : QStringLiteral("Anna");
+    RegData.InstallPath.Value =
+        state ? QStringLiteral("C:\\GAMES\\Quelvaris\\") : QStringLiteral("C:\\Games\\Quelvaris\\");
     for (int i = 0; i < 3; ++i) {
         Profiles[i].LoadedNumber = -1; // so that every save writes every profile
         Profiles[i].CurrentNumber = state ? 9 + i : 2 + i;
@@ -55,11 +68,16 @@ void Save(TForm1& form, int state) {
     form.btClick(form.btOk);
 }
 
+// Our temporaries (.NAME.qv...) and intent records (save-PID.intent) in these folders.
 int Leftovers(const QStringList& dirs) {
     int n = 0;
     for (const QString& dir : dirs)
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-            if (name.startsWith(u'.')) ++n;
+            if ((name.startsWith(u'.') && name.contains(QStringLiteral(".qv"))) ||
+                name.startsWith(QStringLiteral("save-"))) {
+                ++n;
+                std::fprintf(stderr, "left: %s/%s\n", qPrintable(dir), qPrintable(name));
+            }
     return n;
 }
 
@@ -67,11 +85,16 @@ int Leftovers(const QStringList& dirs) {
 
 int main(int argc, char** argv) {
     const int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int megabytes = argc > 2 ? std::atoi(argv[2]) : 32;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");
-    if (!WriteDemoPrefix(prefix)) return 1;
+    bool realWine = false;
+    if (!MakePrefix(prefix, realWine) || !Grow(prefix, qint64(megabytes) * 1024 * 1024)) return 1;
     SetWinePrefix(prefix);
+    for (int i = 0; i < 200 && WineServerRunning(); ++i) // it lingers a moment after saving
+        ::usleep(50000);
+    SetSaveStateFolder(tmp.path() + QStringLiteral("/state"));
     InitGlobalState();
     QApplication app(argc, argv);
     MsgBoxSeam::StartRecording(); // a box must never wait for a user here
@@ -86,10 +109,10 @@ int main(int argc, char** argv) {
                             game + QStringLiteral("/Resource/Saves/Profil1/data"),
                             game + QStringLiteral("/Resource/Saves/Profil2/data"),
                             game + QStringLiteral("/Resource/Saves/Profil3/data")};
-    QStringList dirs{game, prefix};
+    QStringList dirs{game, prefix, tmp.path() + QStringLiteral("/state")};
     for (int i = 1; i <= 3; ++i)
         dirs << game + QStringLiteral("/Resource/Saves/Profil%1").arg(i);
-    auto state = [&](int i) { return i == 1 ? WithoutStamp(Read(files[i])) : Read(files[i]); };
+    auto state = [&](int i) { return i == 1 || i == 2 ? WithoutStamps(Read(files[i])) : Read(files[i]); };
 
     QList<QByteArray> expected[2];
     for (int s : {0, 1}) {
@@ -97,47 +120,71 @@ int main(int argc, char** argv) {
         for (int i = 0; i < files.size(); ++i)
             expected[s] << state(i);
     }
+    for (int i = 0; i < files.size(); ++i)
+        if (expected[0][i] == expected[1][i]) {
+            std::fprintf(stderr, "the two saves do not differ in %s\n", qPrintable(files[i]));
+            return 1;
+        }
     if (!MsgBoxSeam::TakeBoxes().isEmpty()) return 1;
+    // A whole save as the player makes it, from the click to the last file replaced.
+    std::vector<double> times;
+    for (int i = 0; i < 10; ++i) { // ending on the second state, which the first child does not write
+        QElapsedTimer t;
+        t.start();
+        Save(form, i & 1);
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    const double saveMs = times[times.size() / 2];
 
-    int mixed = 0, sawOld = 0, sawNew = 0, leftoverMax = 0, leftoverSeen = 0, saves = 0;
+    int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0;
     for (int k = 0; k < kills; ++k) {
         int pipe[2];
         if (::pipe(pipe) != 0) return 1;
         const pid_t child = ::fork();
         if (child == 0) {
-            for (int s = 0;; s ^= 1) {
+            for (int s = k & 1;; s ^= 1) {
                 Save(form, s);
                 (void)!::write(pipe[1], "s", 1);
             }
         }
         ::close(pipe[1]);
-        ::usleep(QRandomGenerator::global()->bounded(1000, 30000));
+        // Anywhere in the first two saves, the moments of replacement included.
+        ::usleep(QRandomGenerator::global()->bounded(1000, qMax(2000, int(saveMs * 2000))));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         char buf[256];
         for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;)
             saves += int(n);
         ::close(pipe[0]);
+        FinishInterruptedSaves(); // what the next start does first
+        int old = 0, now = 0;
         for (int i = 0; i < files.size(); ++i) {
-            const QByteArray now = state(i);
-            if (now == expected[0][i]) {
-                ++sawOld;
-            } else if (now == expected[1][i]) {
-                ++sawNew;
-            } else {
-                ++mixed;
-                std::fprintf(stderr, "mixed or damaged after kill %d: %s\n", k, qPrintable(files[i]));
+            const QByteArray content = state(i);
+            for (int s : {0, 1})
+                if (content == expected[s][i]) (((k & 1) == s) ? now : old)++;
+            if (content != expected[0][i] && content != expected[1][i]) {
+                ++damaged;
+                std::fprintf(stderr, "damaged or mixed within after kill %d: %s\n", k, qPrintable(files[i]));
             }
         }
-        const int left = Leftovers(dirs);
-        leftoverMax = qMax(leftoverMax, left);
-        leftoverSeen += left;
-        Save(form, k & 1); // the next save must not trip over anything the kill left
+        // The child writes the state k & 1 first, over the other one that the parent left.
+        if (old && now) {
+            ++mixedSets;
+            std::fprintf(stderr, "set mixed after kill %d: %d files old, %d new\n", k, old, now);
+        } else if (old) {
+            ++allOld;
+        } else {
+            ++allNew;
+        }
+        leftAfterRecovery += Leftovers(dirs);
+        Save(form, k & 1); // the next kill starts from a known state
     }
-    std::printf("kills: %d, whole saves completed by the children: %d\n"
-                "files checked: %d (one save's state %d, the other's %d)\nmixed or damaged files: %d\n"
-                "temporary files found after a kill: %d (at most %d at once); left after the last save: %d\n",
-                kills, saves, kills * int(files.size()), sawOld, sawNew, mixed, leftoverSeen, leftoverMax,
-                Leftovers(dirs));
-    return mixed == 0 ? 0 : 1;
+    std::printf("system.reg %.1f MB (%s); a whole save takes %.1f ms (median of 10)\n"
+                "kills: %d, whole saves completed by the children: %d\n"
+                "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
+                "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
+                QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
+                saveMs, kills, saves, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
+    return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 ? 0 : 1;
 }

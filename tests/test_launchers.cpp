@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -189,6 +190,38 @@ private slots:
         PrefixChooserSeam::QueueAnswer(0);
         QVERIFY(ChooseGamePrefix(h.Roots()));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1);
+    }
+
+    // A settings file that is no small regular file is passed over (nothing preselected,
+    // no hang) and replaced by the next pick.
+    void unusableSettingsFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("2 GB, sparse") << "sparse";
+    }
+    void unusableSettingsFile() {
+        QFETCH(QString, kind);
+        ScratchHome h;
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/B"), true);
+        const QString file = h.Path(".config/quelvaris-config/quelvaris-config.conf");
+        QDir().mkpath(QFileInfo(file).path());
+        if (kind == QStringLiteral("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+        } else {
+            QFile sparse(file);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(qint64(2) << 30));
+        }
+        PrefixChooserSeam::StartRecording();
+        PrefixChooserSeam::QueueAnswer(1);
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Path(".local/share/bottles/bottles/B")));
+        QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 0);
+        QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(QFileInfo(file).size() < 1024);
+        PrefixChooserSeam::QueueAnswer(0);
+        QVERIFY(ChooseGamePrefix(h.Roots()));
+        QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1); // the pick was remembered
     }
 
     void listPrefixesCommand() {

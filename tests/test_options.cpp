@@ -1,11 +1,13 @@
 #include "gamefiles/gamefiles.h"
 #include "hivefixture.h"
+#include "profiles/profiles.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 #include "windowfixture.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <optional>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -142,6 +144,79 @@ private slots:
         QCOMPARE(boxes[1].Text, QStringLiteral("Speichern war nicht erfolgreich..."));
         QCOMPARE(TestPrefix::read(Options(p)), before);
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
+    }
+
+    // A file that cannot be written, each in its turn: the files before it in the save's order
+    // are saved, none after it (the profiles are saved whatever the options and the registry
+    // gave), and the boxes are those of a single failing write.
+    void failureWhilePreparing_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("options");
+        QTest::addColumn<bool>("locale");
+        QTest::addColumn<bool>("installPath");
+        QTest::addColumn<bool>("profileName");
+        QTest::addColumn<int>("profilesSaved");
+        QTest::addColumn<QStringList>("boxes");
+        const QString again = QStringLiteral("Speichern");
+        QTest::newRow("options file")
+            << "Quelvaris.ini" << false << false << false << false << 3 << QStringList{"Hinweis", again};
+        QTest::newRow("user.reg") << "user.reg" << true << false << false << false << 3
+                                  << QStringList{"Zugriff auf Registry [Sprache]", again};
+        QTest::newRow("system.reg") << "system.reg" << true << true << false << false << 3
+                                    << QStringList{"Zugriff auf Registry [Install-Dir]", again};
+        QTest::newRow("system.reg on a full disk")
+            << "full disk" << true << true << false << false << 3
+            << QStringList{"Zugriff auf Registry [Install-Dir]", again};
+        QTest::newRow("second profile")
+            << "profile" << true << true << true << true << 1 << QStringList{"Quelvaris-Config"};
+    }
+    void failureWhilePreparing() {
+        QFETCH(QString, failing);
+        QFETCH(bool, options);
+        QFETCH(bool, locale);
+        QFETCH(bool, installPath);
+        QFETCH(bool, profileName);
+        QFETCH(int, profilesSaved);
+        QFETCH(QStringList, boxes);
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        // A system.reg far larger than every other file of the save.
+        const QString system = p.root() + "/system.reg";
+        TestPrefix::write(system, TestPrefix::read(system) + "\n[Software\\\\Padding] 1\n\"x\"=\"" +
+                                      QByteArray(200000, 'p') + "\"\n");
+        auto form = OpenWindow();
+        form->cb_MainMenu->setCheckState(Qt::Unchecked);
+        RegData.Locale.Value = QStringLiteral("French");
+        RegData.InstallPath.Value = QStringLiteral("C:\\GAMES\\Quelvaris\\");
+        RegData.ProfileName.Value = QStringLiteral("Neu");
+        for (int i = 0; i < 3; ++i)
+            Profiles[i].CurrentNumber = Profiles[i].LoadedNumber + 7;
+        const QString saves = GameDir(p) + "/Resource/Saves/";
+        if (failing == QStringLiteral("Quelvaris.ini")) TestPrefix::setMode(Options(p), 0444);
+        if (failing.endsWith(QStringLiteral(".reg"))) TestPrefix::setMode(p.root() + u'/' + failing, 0444);
+        if (failing == QStringLiteral("profile"))
+            TestPrefix::setMode(saves + Profiles[1].Directory + "/data", 0444);
+        {
+            std::optional<FileSizeLimit> full;
+            if (failing == QStringLiteral("full disk")) full.emplace(100000);
+            QTest::mouseClick(form->btOk, Qt::LeftButton);
+        }
+        QStringList captions;
+        for (const auto& box : MsgBoxSeam::TakeBoxes())
+            captions << box.Caption;
+        QCOMPARE(captions, boxes);
+        QCOMPARE(TestPrefix::read(Options(p)).contains("MainMenu=0"), options);
+        const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
+        QCOMPARE(user.contains("\"Locale\"=\"French\""), locale);
+        QCOMPARE(user.contains("\"ProfileName\"=\"Neu\""), profileName);
+        QCOMPARE(TestPrefix::read(system).contains("GAMES"), installPath);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(TestPrefix::read(saves + Profiles[i].Directory + "/data")
+                         .contains("lastMissionNumber=" + QByteArray::number(Profiles[i].CurrentNumber)),
+                     i < profilesSaved);
+        // Nothing of the save is left behind.
+        for (const QString& dir : {p.root(), GameDir(p)})
+            QCOMPARE(QDir(dir).entryList({".*.qv*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void missingOptionsFile() {

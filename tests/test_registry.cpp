@@ -330,8 +330,13 @@ private slots:
             RegData.Locale.Value = QStringLiteral("French");
             QVERIFY(!WriteRegValue(RegData.Locale));
             const auto boxes = MsgBoxSeam::TakeBoxes();
-            QCOMPARE(boxes.size(), 1);
-            QCOMPARE(boxes[0].Text, kLocaleNotWritten);
+            QCOMPARE(boxes.size(), 2); // first what to do, then which value failed
+            QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
+            QCOMPARE(boxes[0].Text, QString::fromUtf8("Quelvaris oder ein anderes Windows-Programm dieses "
+                                                      "Wine-Präfixes läuft noch, darum können die Registry-Werte "
+                                                      "nicht geschrieben werden.\rBitte beenden Sie es und "
+                                                      "speichern Sie dann erneut."));
+            QCOMPARE(boxes[1].Text, kLocaleNotWritten);
             QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
             QVERIFY(ReadRegData()); // reading stays allowed
         }

@@ -4,11 +4,52 @@
 #include "platform/wineprefix.h"
 #include "ui/prefixdialog.h"
 
+#include <QFile>
 #include <QSettings>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString SettingsFile(const SearchRoots& roots) {
     return roots.ConfigHome + QStringLiteral("/quelvaris-config/quelvaris-config.conf");
+}
+
+// The settings file is read only when it is a regular file of at most 64 KiB (or missing):
+// a FIFO there must not hang the start, a huge file not fill the memory.
+bool SettingsFileUsable(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st;
+    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 64 * 1024;
+    ::close(fd);
+    return usable;
+}
+
+QString LastChoice(const QString& file) {
+    if (!SettingsFileUsable(file)) {
+        qCInfo(lcApp).noquote() << "passed over" << file << "- not a small regular file";
+        return QString();
+    }
+    return QSettings(file, QSettings::IniFormat).value(QStringLiteral("lastPrefix")).toString();
+}
+
+// Remembers the pick; a settings file that was passed over is replaced whole, in one step.
+void RememberChoice(const QString& file, const QString& prefix) {
+    if (SettingsFileUsable(file)) {
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("lastPrefix"), prefix);
+        return;
+    }
+    const QString fresh = file + QStringLiteral(".new");
+    QFile::remove(fresh);
+    {
+        QSettings settings(fresh, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("lastPrefix"), prefix);
+        settings.sync();
+    }
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()) != 0)
+        QFile::remove(fresh);
 }
 } // namespace
 
@@ -34,8 +75,8 @@ std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& 
     }
     int chosen = 0;
     if (found.size() > 1) {
-        QSettings settings(SettingsFile(roots), QSettings::IniFormat);
-        const QString last = settings.value(QStringLiteral("lastPrefix")).toString();
+        const QString file = SettingsFile(roots);
+        const QString last = LastChoice(file);
         int preselected = 0;
         for (int i = 0; i < found.size(); ++i)
             if (found[i].Prefix == last) preselected = i;
@@ -45,7 +86,7 @@ std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& 
             return std::nullopt;
         }
         chosen = *choice;
-        settings.setValue(QStringLiteral("lastPrefix"), found[chosen].Prefix);
+        RememberChoice(file, found[chosen].Prefix);
     }
     return found[chosen].Prefix;
 }

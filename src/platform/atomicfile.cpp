@@ -2,16 +2,22 @@
 
 #include "platform/logging.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -54,12 +60,16 @@ bool WriteAll(int fd, const char* p, size_t n) {
 
 bool g_unnamedAllowed = true;
 
+// The temporaries that the records of interrupted saves name.
+std::set<std::string> PendingTemporaries();
+
 // A save killed between naming its new file and renaming it leaves ".NAME.qvPID" behind
 // (".NAME.qvPID.XXXXXX" where the file system has no unnamed files); the next save of the
 // same file removes those whose process is gone.
 void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
+    const std::set<std::string> pending = PendingTemporaries();
     const std::string stem = "." + name + ".qv";
     while (dirent* e = ::readdir(d)) {
         const std::string entry = e->d_name;
@@ -71,6 +81,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
             digits.size() > 9 || !(suffix.empty() || suffix.size() == 7))
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pending.count(dir + "/" + entry)) continue; // a recorded save is still to be carried out
         if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
             ::unlinkat(::dirfd(d), entry.c_str(), 0);
     }
@@ -95,9 +106,61 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
     return WriteFileAtomically(hostPath, {data});
 }
 
-bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
+namespace {
+
+// A file's new content, complete and synced in a named temporary beside it.
+// While Fd is open the temporary has no name yet (O_TMPFILE): a crash cannot leave it behind.
+struct Prepared {
+    std::string Temp, Path, Dir;
+    int Fd = -1;
+};
+
+// Gives an unnamed temporary its name.
+bool NameTemporary(Prepared& p) {
+    if (p.Fd < 0) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(p.Fd);
+    const auto slash = p.Path.rfind('/');
+    RemoveStaleTemporaries(p.Dir, p.Path.substr(slash + 1));
+    const bool ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.Temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const int saved = errno;
+    ::close(p.Fd);
+    p.Fd = -1;
+    errno = saved;
+    return ok;
+}
+
+// Drops a prepared file: closes an unnamed temporary, removes a named one.
+void Discard(Prepared& p) {
+    if (p.Fd >= 0) {
+        ::close(p.Fd);
+        p.Fd = -1;
+    } else {
+        ::unlink(p.Temp.c_str());
+    }
+}
+
+// The extended attributes (Wine keeps the DOS attributes in user.DOSATTRIB) go with the
+// content; one that cannot be set is passed over, as a copy would.
+void CopyAttributes(const std::string& from, int to) {
+    const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<size_t>(size), '\0');
+    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+    for (size_t at = 0; got > 0 && at < static_cast<size_t>(got); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0) continue;
+        std::string value(static_cast<size_t>(length), '\0');
+        const ssize_t read = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (read >= 0) (void)::fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0);
+    }
+}
+
+// `unnamed`: an unnamed temporary stays unnamed and open, to be named by NameTemporary.
+std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_list<QByteArrayView> pieces,
+                                    bool unnamed) {
     std::string path = Native(hostPath);
-    if (!ResolveLinks(path)) return false;
+    if (!ResolveLinks(path)) return std::nullopt;
     const auto slash = path.rfind('/');
     const std::string dir =
         slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
@@ -107,7 +170,7 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     const bool existed = ::stat(path.c_str(), &old) == 0;
     if (existed && S_ISDIR(old.st_mode)) {
         errno = EISDIR;
-        return false;
+        return std::nullopt;
     }
     mode_t mode;
     if (existed) {
@@ -119,7 +182,7 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     }
 
     // The new content goes to an unnamed file first (O_TMPFILE), which a crash cannot leave
-    // behind; it gets a name only for the moment between linking it and renaming it.
+    // behind; it gets a name only once it is complete.
     std::string temp;
     bool named = false;
     int fd = g_unnamedAllowed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
@@ -127,7 +190,7 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
         RemoveStaleTemporaries(dir, name);
         temp = dir + "/." + name + ".qv" + std::to_string(::getpid()) + ".XXXXXX";
         fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return std::nullopt;
         named = true;
     }
     bool ok = true;
@@ -135,33 +198,286 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
         ok = ok && WriteAll(fd, piece.data(), static_cast<size_t>(piece.size()));
     ok = ok && ::fchmod(fd, mode) == 0;
     if (ok && existed && ::geteuid() == 0) (void)!::fchown(fd, old.st_uid, old.st_gid);
+    if (ok && existed) CopyAttributes(path, fd);
     ok = ok && ::fsync(fd) == 0;
     if (ok && !named) {
-        temp = dir + "/." + name + ".qv" + std::to_string(::getpid());
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        RemoveStaleTemporaries(dir, name);
-        ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        named = ok;
+        Prepared p{dir + "/." + name + ".qv" + std::to_string(::getpid()), path, dir, fd};
+        if (unnamed) return p;
+        if (NameTemporary(p)) return p;
+        return std::nullopt;
     }
     const int saved = errno;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         const int err = errno ? errno : saved;
         if (named) ::unlink(temp.c_str());
+        errno = err;
+        return std::nullopt;
+    }
+    return Prepared{temp, path, dir};
+}
+
+thread_local ReplacementSet* g_set = nullptr;
+QString g_stateFolder;
+
+QString StateFolder() {
+    if (!g_stateFolder.isEmpty()) return g_stateFolder;
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    return (state.startsWith(u'/') ? state : QDir::homePath() + QStringLiteral("/.local/state")) +
+           QStringLiteral("/quelvaris-config");
+}
+
+QString RecordPath(pid_t pid) {
+    return StateFolder() + QStringLiteral("/save-%1.intent").arg(pid);
+}
+
+// A record names each temporary and the file it replaces, hex-encoded, after a head line.
+// It is written twice: first while the temporaries get their names, then, with an end line,
+// once they all have them and the set is to be carried out.
+QByteArray RecordText(const QList<Prepared>& set, bool decided) {
+    QByteArray text = "quelvaris-config save\n";
+    for (const Prepared& p : set)
+        text += QByteArray::fromStdString(p.Temp).toHex() + ' ' + QByteArray::fromStdString(p.Path).toHex() + '\n';
+    return decided ? text + "end\n" : text;
+}
+
+struct Record {
+    QList<Prepared> Set;
+    bool Decided = false;
+};
+
+// The record's pairs, or nothing when it is damaged or names anything but our temporaries
+// beside the files they replace.
+std::optional<Record> ParseRecord(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 2 || lines.first() != "quelvaris-config save" || !lines.last().isEmpty())
+        return std::nullopt;
+    lines.removeLast();
+    Record record;
+    record.Decided = lines.last() == "end";
+    if (record.Decided) lines.removeLast();
+    QList<Prepared>& set = record.Set;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> pair = lines[i].split(' ');
+        if (pair.size() != 2) return std::nullopt;
+        const std::string temp = QByteArray::fromHex(pair[0]).toStdString();
+        const std::string path = QByteArray::fromHex(pair[1]).toStdString();
+        const auto slash = path.rfind('/');
+        if (path.empty() || path[0] != '/' || slash == std::string::npos) return std::nullopt;
+        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+        const std::string stem = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".qv";
+        if (temp.compare(0, stem.size(), stem) != 0 || temp.find('/', stem.size()) != std::string::npos)
+            return std::nullopt;
+        set.append({temp, path, dir});
+    }
+    return record;
+}
+
+// Renames every temporary of a set that is still there over its file: a set whose record
+// was complete is carried out to the end.
+bool CarryOut(const QList<Prepared>& set) {
+    bool ok = true;
+    std::set<std::string> dirs;
+    for (const Prepared& p : set) {
+        struct stat st;
+        if (::lstat(p.Temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue; // already renamed
+        if (::rename(p.Temp.c_str(), p.Path.c_str()) != 0) {
+            qCInfo(lcPlatform).noquote() << "could not replace" << QString::fromStdString(p.Path) << "-"
+                                         << std::strerror(errno);
+            ok = false;
+            continue;
+        }
+        qCInfo(lcPlatform).noquote() << "replaced" << QString::fromStdString(p.Path);
+        dirs.insert(p.Dir);
+    }
+    for (const std::string& dir : dirs)
+        SyncDirectory(dir);
+    return ok;
+}
+
+bool WriteRecord(const QString& path, const QByteArray& text) {
+    const std::string native = Native(path);
+    const std::string temp = native + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, text.constData(), static_cast<size_t>(text.size())) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), native.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    SyncDirectory(Native(QFileInfo(path).path()));
+    return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
+    if (g_set) return g_set->Add(hostPath, pieces);
+    const auto prepared = PrepareFile(hostPath, pieces, false);
+    bool ok = prepared.has_value();
+    if (ok && ::rename(prepared->Temp.c_str(), prepared->Path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(prepared->Temp.c_str());
+        errno = err;
+        ok = false;
+    }
+    if (!ok) {
+        const int err = errno;
         qCInfo(lcPlatform).noquote() << "could not replace" << hostPath << "-" << std::strerror(err);
         errno = err;
         return false;
     }
-    SyncDirectory(dir);
+    SyncDirectory(prepared->Dir);
     qCInfo(lcPlatform).noquote() << "replaced" << hostPath;
     return true;
 }
 
+struct ReplacementSet::Files {
+    QList<Prepared> List;
+};
+
+ReplacementSet::ReplacementSet() : m_files(std::make_unique<Files>()), m_outer(g_set) {
+    if (!m_outer) g_set = this;
+}
+
+ReplacementSet::~ReplacementSet() {
+    for (Prepared& p : m_files->List)
+        Discard(p);
+    if (!m_outer) g_set = nullptr;
+}
+
+bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
+    const auto prepared = PrepareFile(hostPath, pieces, true);
+    if (!prepared) {
+        const int err = errno;
+        qCInfo(lcPlatform).noquote() << "could not prepare" << hostPath << "-" << std::strerror(err);
+        errno = err;
+        return false;
+    }
+    // A file prepared again (a later write of the same save) keeps only its newest content.
+    for (qsizetype i = 0; i < m_files->List.size(); ++i) {
+        if (m_files->List[i].Path != prepared->Path) continue;
+        if (m_files->List[i].Fd >= 0 || m_files->List[i].Temp != prepared->Temp) Discard(m_files->List[i]);
+        m_files->List.removeAt(i);
+        break;
+    }
+    m_files->List.append(*prepared);
+    qCInfo(lcPlatform).noquote() << "prepared" << hostPath;
+    return true;
+}
+
+std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) const {
+    std::string path = Native(hostPath);
+    if (!ResolveLinks(path)) return std::nullopt;
+    for (const Prepared& p : m_files->List)
+        if (p.Path == path)
+            return p.Fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(p.Fd) : QString::fromStdString(p.Temp);
+    return std::nullopt;
+}
+
+void ReplacementSet::Drop(const QString& hostPath) {
+    std::string path = Native(hostPath);
+    if (!ResolveLinks(path)) return;
+    for (qsizetype i = 0; i < m_files->List.size(); ++i) {
+        if (m_files->List[i].Path != path) continue;
+        Discard(m_files->List[i]);
+        m_files->List.removeAt(i);
+        return;
+    }
+}
+
+bool ReplacementSet::Commit() {
+    if (m_outer) return true; // the outermost set commits everything
+    QList<Prepared> files;
+    files.swap(m_files->List);
+    if (files.isEmpty()) return true;
+    const QString record = RecordPath(::getpid());
+    QDir().mkpath(StateFolder());
+    // Named under a record that says so (a kill now leaves names that the next start removes),
+    // then decided: from here on a kill leaves a set that the next start carries out.
+    bool named = WriteRecord(record, RecordText(files, false));
+    std::set<std::string> dirs;
+    for (Prepared& p : files) {
+        named = named && NameTemporary(p);
+        dirs.insert(p.Dir);
+    }
+    for (const std::string& dir : dirs)
+        SyncDirectory(dir);
+    if (!named || !WriteRecord(record, RecordText(files, true))) {
+        // Without a decided record a kill could leave the set mixed: nothing is replaced.
+        qCInfo(lcPlatform).noquote() << "could not record the save in" << record << "- nothing saved";
+        for (Prepared& p : files)
+            Discard(p);
+        ::unlink(Native(record).c_str());
+        return false;
+    }
+    const bool ok = CarryOut(files);
+    if (ok) ::unlink(Native(record).c_str());
+    return ok;
+}
+
+ReplacementSet* ReplacementSet::Active() {
+    return g_set;
+}
+
+void SetSaveStateFolder(const QString& folder) {
+    g_stateFolder = folder;
+}
+
+void FinishInterruptedSaves() {
+    QDir dir(StateFolder());
+    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
+        bool number = false;
+        const pid_t pid = name.mid(5, name.size() - 12).toInt(&number);
+        if (!number || pid == ::getpid() || (pid > 0 && ::kill(pid, 0) == 0)) continue; // its save still runs
+        const QString path = dir.filePath(name);
+        QByteArray text;
+        const auto record = ReadWholeFile(path, text, 1024 * 1024) ? ParseRecord(text) : std::nullopt;
+        if (!record) {
+            qCInfo(lcPlatform).noquote() << "removed the damaged record" << path;
+            ::unlink(Native(path).c_str());
+            continue;
+        }
+        if (!record->Decided) {
+            // Killed while its temporaries got their names: the save never began to replace.
+            qCInfo(lcPlatform).noquote() << "dropping the save that was not begun:" << path;
+            for (const Prepared& p : record->Set)
+                ::unlink(p.Temp.c_str());
+            ::unlink(Native(path).c_str());
+            continue;
+        }
+        qCInfo(lcPlatform).noquote() << "carrying out the interrupted save of" << path;
+        if (CarryOut(record->Set)) ::unlink(Native(path).c_str());
+    }
+}
+
+namespace {
+std::set<std::string> PendingTemporaries() {
+    std::set<std::string> temps;
+    QDir dir(StateFolder());
+    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
+        QByteArray text;
+        if (!ReadWholeFile(dir.filePath(name), text, 1024 * 1024)) continue;
+        if (const auto record = ParseRecord(text))
+            for (const Prepared& p : record->Set)
+                temps.insert(p.Temp);
+    }
+    return temps;
+}
+} // namespace
+
+namespace {
+// During a set, a file's reads see what the set prepared for it.
+QString ReadSource(const QString& hostPath) {
+    if (g_set)
+        if (auto temp = g_set->PreparedContent(hostPath)) return *temp;
+    return hostPath;
+}
+} // namespace
+
 bool ReadWholeFile(const QString& hostPath, QByteArray& data, qint64 maxSize) {
     data.clear();
     // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
-    const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(Native(ReadSource(hostPath)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxSize >= 0 && st.st_size > maxSize)) {
@@ -203,7 +519,7 @@ bool IsWriteProtected(const QString& hostPath) {
 }
 
 MappedFile::MappedFile(const QString& hostPath, bool sparse) {
-    const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(Native(ReadSource(hostPath)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

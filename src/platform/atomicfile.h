@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 
 // Replaces a file's whole content so that a crash at any moment leaves either the old or
 // the new content: the data goes to a new file beside it, is synced, and is renamed over the
@@ -10,6 +12,44 @@
 bool WriteFileAtomically(const QString& hostPath, QByteArrayView data);
 // The same with the content given in pieces, written one after the other.
 bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces);
+
+// One save of several files that takes effect as a whole. While it lives, every
+// WriteFileAtomically of this thread only prepares the file's new content (complete and
+// synced in a named temporary beside it) and reads of that file see the new content.
+// Commit() then writes an intent record (which temporary replaces which file) into the
+// state folder, renames every temporary over its file with nothing slow in between, and
+// removes the record: a kill at any moment leaves every file of the set old, or every file
+// new once FinishInterruptedSaves has run. What is not committed is dropped.
+class ReplacementSet {
+public:
+    ReplacementSet();
+    ~ReplacementSet();
+    ReplacementSet(const ReplacementSet&) = delete;
+    ReplacementSet& operator=(const ReplacementSet&) = delete;
+
+    bool Add(const QString& hostPath, std::initializer_list<QByteArrayView> pieces);
+    // The temporary holding a file's prepared content, if the set has one.
+    std::optional<QString> PreparedContent(const QString& hostPath) const;
+    // Takes a prepared file out of the set again.
+    void Drop(const QString& hostPath);
+    // False when the record could not be written (nothing is replaced then) or a rename
+    // failed (the record stays, and the next start carries the rest out).
+    bool Commit();
+    // The set of this thread's save, if one is open.
+    static ReplacementSet* Active();
+
+private:
+    struct Files;
+    std::unique_ptr<Files> m_files;
+    ReplacementSet* m_outer; // an inner set leaves everything to the outermost one
+};
+
+// Where the intent records are kept: $XDG_STATE_HOME/quelvaris-config (else
+// ~/.local/state/quelvaris-config) unless set here.
+void SetSaveStateFolder(const QString& folder);
+// Carries out every save whose process was killed after its record was written, and removes
+// damaged records; saves of running processes are left alone.
+void FinishInterruptedSaves();
 
 // Whether saves may start with an unnamed temporary file (O_TMPFILE); off, they take the
 // named way that file systems without such files (vfat, some FUSE mounts) always take.

@@ -280,27 +280,48 @@ bool RegistryBatch::Commit(QString* failedName) {
     QStringList files;
     for (const Change& c : changes)
         if (!files.contains(c.file)) files << c.file;
-    for (const QString& file : files) {
-        const Change* first = nullptr;
-        for (const Change& c : changes)
-            if (c.file == file && !first) first = &c;
-        const MappedFile mapped(file);
-        auto hive = WritableHive(file, first->machine, mapped);
-        bool ok = hive.has_value();
-        if (ok) {
-            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-            for (const Change& c : changes) {
-                if (c.file != file || (!c.value && hive->KeyExists(c.hivePath))) continue;
-                hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
+    // Each hive is prepared in full first; when one fails, the hives are prepared again
+    // with only the changes made before the failing one, so that no change after it is
+    // written, whichever hive it belongs to.
+    ReplacementSet own;
+    ReplacementSet* set = ReplacementSet::Active();
+    qsizetype limit = changes.size();
+    std::optional<qsizetype> failedAt;
+    for (bool again = true; again;) {
+        again = false;
+        for (const QString& file : files) {
+            set->Drop(file);
+            qsizetype first = 0;
+            while (first < limit && changes[first].file != file)
+                ++first;
+            if (first == limit) continue;
+            bool ok = false;
+            {
+                const MappedFile mapped(file);
+                if (auto hive = WritableHive(file, changes[first].machine, mapped)) {
+                    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+                    for (qsizetype i = first; i < limit; ++i) {
+                        const Change& c = changes[i];
+                        if (c.file != file || (!c.value && hive->KeyExists(c.hivePath))) continue;
+                        hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
+                    }
+                    ok = WriteFileAtomically(file, hive->Data());
+                }
             }
-            ok = WriteFileAtomically(file, hive->Data());
-        }
-        if (!ok) {
-            if (failedName) *failedName = first->value ? first->value->first : QString();
-            return false;
+            if (!ok) {
+                failedAt = limit = first;
+                again = true;
+                break;
+            }
         }
     }
-    return true;
+    const bool committed = own.Commit();
+    if (failedAt) {
+        const Change& c = changes[*failedAt];
+        if (failedName) *failedName = c.value ? c.value->first : QString();
+        return false;
+    }
+    return committed;
 }
 
 bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {

@@ -4,6 +4,8 @@
 #include "platform/winregistry.h"
 #include "tools/tools.h"
 
+#include <QScopeGuard>
+
 RegDataType RegData;
 
 namespace {
@@ -29,7 +31,23 @@ void OpenBinding(TRegistry& reg, const RegValType& b) {
     if (!reg.ValueExists(b.VarName)) throw ERegError(QStringLiteral("Variable nicht vorhanden!"));
 }
 
+// Within one chain of writes the player hears once that Wine is running.
+bool g_inChain = false;
+bool g_wineReported = false;
+
+// A running Wine server keeps the registry in memory and would write it back over ours, so
+// the hive layer refuses to write; the player is told what to do about it.
+void ReportRunningWine() {
+    if (g_inChain && g_wineReported) return;
+    g_wineReported = true;
+    MsgBox(QStringLiteral("Speichern"), kWineRunningText, MsgError);
+}
+
 } // namespace
+
+const QString kWineRunningText = QStringLiteral(
+    "Quelvaris oder ein anderes Windows-Programm dieses Wine-Präfixes läuft noch, darum können die "
+    "Registry-Werte nicht geschrieben werden.\rBitte beenden Sie es und speichern Sie dann erneut.");
 
 void InitRegData() {
     const QString& user = kGameUserKey;
@@ -73,25 +91,36 @@ bool WriteRegValue(RegValType b) {
         return true;
     } catch (const Exception& e) {
         qCInfo(lcRegistry).noquote() << "could not write" << b.VarName << "-" << e.Message();
+        if (WineServerRunning()) ReportRunningWine();
         ShowRegError(b, e.Message(), true, closing);
         return b.ContinueOnError;
     }
 }
 
 bool WriteRegValues(const QList<RegValType*>& bindings) {
+    g_inChain = true;
+    g_wineReported = false;
+    const auto chainEnds = qScopeGuard([] { g_inChain = false; });
     RegistryBatch batch;
-    for (RegValType* b : bindings)
-        if (!WriteRegValue(*b)) return false;
-    QString failed;
-    if (batch.Commit(&failed)) return true;
-    // The hive that failed shows the box of the first binding it held, as its own write would.
+    // The values before a failing one are still written; none after it.
+    auto commit = [&] {
+        QString failed;
+        if (batch.Commit(&failed)) return true;
+        // The hive that failed shows the box of the first binding it held, as its own write would.
+        for (RegValType* b : bindings) {
+            if (b->VarName.compare(failed, Qt::CaseInsensitive) != 0) continue;
+            ShowRegError(*b, QStringLiteral("Konnte Daten für '%1' nicht setzen").arg(b->VarName), true,
+                         ClosingText(*b));
+            return b->ContinueOnError;
+        }
+        return false;
+    };
     for (RegValType* b : bindings) {
-        if (b->VarName.compare(failed, Qt::CaseInsensitive) != 0) continue;
-        ShowRegError(*b, QStringLiteral("Konnte Daten für '%1' nicht setzen").arg(b->VarName), true,
-                     ClosingText(*b));
-        return b->ContinueOnError;
+        if (WriteRegValue(*b)) continue;
+        commit();
+        return false;
     }
-    return false;
+    return commit();
 }
 
 bool ReadRegData() {

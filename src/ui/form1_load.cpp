@@ -1,6 +1,7 @@
 // Load sequence and the commands that act on everything at once.
 #include "ui/form1.h"
 
+#include "platform/atomicfile.h"
 #include "platform/devenv.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
@@ -24,6 +25,8 @@ void TForm1::FormActivate() {
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 
+    // A save that a crash interrupted is carried out before anything is read.
+    FinishInterruptedSaves();
     pc->setVisible(false);
     btCreateReg->setVisible(false);
     pc->setCurrentWidget(ts_Quelvaris);
@@ -46,12 +49,25 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::btClick(QPushButton* sender) {
-    if (sender == btOk) {
-        SaveGameOptions();
-        SaveProfiles();
+    if (sender != btOk) {
+        close();
         return;
     }
-    close();
+    // Every file of the save is prepared first and replaced together at the end, so that a
+    // crash never leaves one file from this save and another from the last.
+    ReplacementSet save;
+    auto commit = [&save] {
+        if (!save.Commit())
+            MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."), MsgInfo);
+    };
+    SaveGameOptions();
+    try {
+        SaveProfiles();
+    } catch (...) {
+        commit(); // the profiles before the refused one are saved, as without the set
+        throw;
+    }
+    commit();
 }
 
 void TForm1::btReloadClick() {
