@@ -332,10 +332,11 @@ private slots:
             const auto boxes = MsgBoxSeam::TakeBoxes();
             QCOMPARE(boxes.size(), 2); // first what to do, then which value failed
             QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
-            QCOMPARE(boxes[0].Text, QString::fromUtf8("Quelvaris oder ein anderes Windows-Programm dieses "
-                                                      "Wine-Präfixes läuft noch, darum können die Registry-Werte "
-                                                      "nicht geschrieben werden.\rBitte beenden Sie es und "
-                                                      "speichern Sie dann erneut."));
+            QCOMPARE(boxes[0].Text,
+                     QString::fromUtf8("Quelvaris oder ein anderes Windows-Programm dieses "
+                                       "Wine-Präfixes läuft noch, darum können die Registry-Werte "
+                                       "nicht geschrieben werden.\rBitte beenden Sie es und "
+                                       "speichern Sie dann erneut."));
             QCOMPARE(boxes[1].Text, kLocaleNotWritten);
             QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
             QVERIFY(ReadRegData()); // reading stays allowed

@@ -237,7 +237,8 @@ QString RecordPath(pid_t pid) {
 QByteArray RecordText(const QList<Prepared>& set, bool decided) {
     QByteArray text = "quelvaris-config save\n";
     for (const Prepared& p : set)
-        text += QByteArray::fromStdString(p.Temp).toHex() + ' ' + QByteArray::fromStdString(p.Path).toHex() + '\n';
+        text += QByteArray::fromStdString(p.Temp).toHex() + ' ' + QByteArray::fromStdString(p.Path).toHex() +
+                '\n';
     return decided ? text + "end\n" : text;
 }
 
@@ -282,8 +283,8 @@ bool CarryOut(const QList<Prepared>& set) {
         struct stat st;
         if (::lstat(p.Temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue; // already renamed
         if (::rename(p.Temp.c_str(), p.Path.c_str()) != 0) {
-            qCInfo(lcPlatform).noquote() << "could not replace" << QString::fromStdString(p.Path) << "-"
-                                         << std::strerror(errno);
+            qCInfo(lcPlatform).noquote()
+                << "could not replace" << QString::fromStdString(p.Path) << "-" << std::strerror(errno);
             ok = false;
             continue;
         }

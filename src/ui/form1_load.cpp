@@ -58,7 +58,8 @@ void TForm1::btClick(QPushButton* sender) {
     ReplacementSet save;
     auto commit = [&save] {
         if (!save.Commit())
-            MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."), MsgInfo);
+            MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."),
+                   MsgInfo);
     };
     SaveGameOptions();
     try {
