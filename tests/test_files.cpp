@@ -249,6 +249,7 @@ private slots:
         TestPrefix::write(file, "old");
         record.replace(QByteArray("%1").toHex(), QFile::encodeName(dir.path()).toHex());
         TestPrefix::write(state.path() + QStringLiteral("/save-999999999.intent"), record);
+        TestPrefix::write(state.path() + QStringLiteral("/save-999999999.intent.new"), record.left(5));
         FinishInterruptedSaves();
         QCOMPARE(TestPrefix::read(file), QByteArray("old"));
         QVERIFY(QDir(state.path()).entryList(QDir::Files).isEmpty());

@@ -329,7 +329,7 @@ private slots:
             QVERIFY(WineServerRunning());
             RegData.Locale.Value = QStringLiteral("French");
             QVERIFY(!WriteRegValue(RegData.Locale));
-            const auto boxes = MsgBoxSeam::TakeBoxes();
+            auto boxes = MsgBoxSeam::TakeBoxes();
             QCOMPARE(boxes.size(), 2); // first what to do, then which value failed
             QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
             QCOMPARE(boxes[0].Text,
@@ -338,6 +338,23 @@ private slots:
                                        "nicht geschrieben werden.\rBitte beenden Sie es und "
                                        "speichern Sie dann erneut."));
             QCOMPARE(boxes[1].Text, kLocaleNotWritten);
+            // A program of the prefix, as Wine shows it: its Windows path as the first argument.
+            QProcess game;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WINEPREFIX"), p.root() + u'/');
+            game.setProcessEnvironment(env);
+            game.start(QStringLiteral("bash"),
+                       {"-c", "exec -a 'C:\\Games\\Quelvaris\\Quelvaris.exe' sleep 30"});
+            QVERIFY(game.waitForStarted());
+            for (int i = 0; i < 100 && RunningWinePrograms().isEmpty(); ++i)
+                QTest::qWait(20);
+            QVERIFY(!WriteRegValue(RegData.Locale));
+            boxes = MsgBoxSeam::TakeBoxes();
+            game.kill();
+            game.waitForFinished();
+            QCOMPARE(boxes[0].Text, QString::fromUtf8("In diesem Wine-Präfix läuft Quelvaris.exe noch, darum "
+                                                      "können die Registry-Werte nicht geschrieben werden.\r"
+                                                      "Bitte beenden Sie es und speichern Sie dann erneut."));
             QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), before);
             QVERIFY(ReadRegData()); // reading stays allowed
         }

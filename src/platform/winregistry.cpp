@@ -80,6 +80,38 @@ QString PrefixArch() {
                                                                                    : QStringLiteral("win32");
 }
 
+QStringList RunningWinePrograms() {
+    // Wine's own helpers, which run whenever anything of the prefix runs.
+    static const QStringList helpers{"conhost.exe",    "explorer.exe", "plugplay.exe", "rpcss.exe",
+                                     "services.exe",   "start.exe",    "svchost.exe",  "tabtip.exe",
+                                     "winedevice.exe", "wineboot.exe", "rundll32.exe"};
+    const QString prefix = WinePrefix();
+    const bool defaultPrefix = prefix == PrefixFromVariable(QString());
+    QStringList names;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return names;
+    while (dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        const QString dir = QStringLiteral("/proc/") + QLatin1String(e->d_name);
+        QFile environFile(dir + QStringLiteral("/environ")), cmdlineFile(dir + QStringLiteral("/cmdline"));
+        if (!environFile.open(QIODevice::ReadOnly) || !cmdlineFile.open(QIODevice::ReadOnly)) continue;
+        const QByteArray environ = environFile.read(1 << 20), cmdline = cmdlineFile.read(1 << 16);
+        QString own;
+        for (const QByteArray& var : environ.split('\0'))
+            if (var.startsWith("WINEPREFIX=")) own = QFile::decodeName(var.mid(11));
+        if (own.isEmpty() ? !defaultPrefix : PrefixFromVariable(own) != prefix) continue;
+        // Wine shows a program's Windows path as its first argument.
+        const QString program = QFile::decodeName(cmdline.left(cmdline.indexOf('\0')));
+        if (!program.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) || program.size() < 3 ||
+            program[1] != u':')
+            continue;
+        const QString name = program.section(u'\\', -1);
+        if (!helpers.contains(name, Qt::CaseInsensitive) && !names.contains(name)) names << name;
+    }
+    ::closedir(proc);
+    return names;
+}
+
 bool WineServerRunning() {
     const QString prefix = WinePrefix();
     struct stat st;

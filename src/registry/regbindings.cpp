@@ -40,14 +40,19 @@ bool g_wineReported = false;
 void ReportRunningWine() {
     if (g_inChain && g_wineReported) return;
     g_wineReported = true;
-    MsgBox(QStringLiteral("Speichern"), kWineRunningText, MsgError);
+    MsgBox(QStringLiteral("Speichern"), WineRunningText(RunningWinePrograms()), MsgError);
 }
 
 } // namespace
 
-const QString kWineRunningText = QStringLiteral(
-    "Quelvaris oder ein anderes Windows-Programm dieses Wine-Präfixes läuft noch, darum können die "
-    "Registry-Werte nicht geschrieben werden.\rBitte beenden Sie es und speichern Sie dann erneut.");
+QString WineRunningText(const QStringList& programs) {
+    const QString running =
+        programs.isEmpty()
+            ? QStringLiteral("Quelvaris oder ein anderes Windows-Programm dieses Wine-Präfixes läuft")
+            : QStringLiteral("In diesem Wine-Präfix läuft %1").arg(programs.join(QStringLiteral(", ")));
+    return running + QStringLiteral(" noch, darum können die Registry-Werte nicht geschrieben werden.\r"
+                                    "Bitte beenden Sie es und speichern Sie dann erneut.");
+}
 
 void InitRegData() {
     const QString& user = kGameUserKey;

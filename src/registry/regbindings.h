@@ -47,5 +47,6 @@ bool ReadRegData();
 // Writes back the bindings that changed, in the given order, each hive replaced once; false
 // (after the binding's box) at the first that fails.
 bool WriteRegValues(const QList<RegValType*>& bindings);
-// The box shown before a write's own box when it was refused because Wine is running.
-extern const QString kWineRunningText;
+// The box shown before a write's own box when it was refused because Wine is running, with
+// the running programs' names where they are known.
+QString WineRunningText(const QStringList& programs);
