@@ -427,11 +427,11 @@ void SetSaveStateFolder(const QString& folder) {
 void FinishInterruptedSaves() {
     QDir dir(StateFolder());
     // A record that was being written when its process died.
-    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent.new")}, QDir::Files | QDir::System)) {
+    for (const QString& name :
+         dir.entryList({QStringLiteral("save-*.intent.new")}, QDir::Files | QDir::System)) {
         bool number = false;
         const pid_t pid = name.mid(5, name.size() - 16).toInt(&number);
-        if (number && pid != ::getpid() && ::kill(pid, 0) != 0)
-            ::unlink(Native(dir.filePath(name)).c_str());
+        if (number && pid != ::getpid() && ::kill(pid, 0) != 0) ::unlink(Native(dir.filePath(name)).c_str());
     }
     for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
         bool number = false;
