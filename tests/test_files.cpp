@@ -231,6 +231,23 @@ private slots:
         SetSaveStateFolder(QString());
     }
 
+    // Where no record can be kept (the state folder cannot be made), the save still goes through.
+    void saveWithoutStateFolder() {
+        QTemporaryDir dir;
+        SetSaveStateFolder(QStringLiteral("/proc/no-such-folder"));
+        const QString file = dir.path() + QStringLiteral("/a.ini");
+        TestPrefix::write(file, "old");
+        {
+            ReplacementSet set;
+            QVERIFY(WriteFileAtomically(file, QByteArrayView("new")));
+            QCOMPARE(TestPrefix::read(file), QByteArray("old")); // prepared only
+            QVERIFY(set.Commit());
+        }
+        QCOMPARE(TestPrefix::read(file), QByteArray("new"));
+        QVERIFY(QDir(dir.path()).entryList({".*.qv*"}, QDir::Files | QDir::Hidden).isEmpty());
+        SetSaveStateFolder(QString());
+    }
+
     // A record that was cut off while it was written, or names files it has no business
     // with, is removed and nothing is renamed.
     void damagedRecord_data() {

@@ -395,24 +395,32 @@ bool ReplacementSet::Commit() {
     QDir().mkpath(StateFolder());
     // Named under a record that says so (a kill now leaves names that the next start removes),
     // then decided: from here on a kill leaves a set that the next start carries out.
-    bool named = WriteRecord(record, RecordText(files, false));
+    bool recorded = WriteRecord(record, RecordText(files, false));
+    bool named = true;
     std::set<std::string> dirs;
     for (Prepared& p : files) {
-        named = named && NameTemporary(p);
+        named = NameTemporary(p) && named;
         dirs.insert(p.Dir);
     }
     for (const std::string& dir : dirs)
         SyncDirectory(dir);
-    if (!named || !WriteRecord(record, RecordText(files, true))) {
-        // Without a decided record a kill could leave the set mixed: nothing is replaced.
-        qCInfo(lcPlatform).noquote() << "could not record the save in" << record << "- nothing saved";
+    if (!named) {
+        qCInfo(lcPlatform).noquote() << "could not name the new files - nothing saved";
         for (Prepared& p : files)
             Discard(p);
         ::unlink(Native(record).c_str());
         return false;
     }
+    recorded = recorded && WriteRecord(record, RecordText(files, true));
+    if (!recorded) {
+        // Where no record can be kept the save still goes through, each file whole, as
+        // before there were records; only a kill in the next moments could mix the set.
+        qCInfo(lcPlatform).noquote() << "could not keep a record in" << StateFolder()
+                                     << "- the files are replaced without one";
+        ::unlink(Native(record).c_str());
+    }
     const bool ok = CarryOut(files);
-    if (ok) ::unlink(Native(record).c_str());
+    if (ok || !recorded) ::unlink(Native(record).c_str());
     return ok;
 }
 

@@ -32,8 +32,8 @@ public:
     std::optional<QString> PreparedContent(const QString& hostPath) const;
     // Takes a prepared file out of the set again.
     void Drop(const QString& hostPath);
-    // False when the record could not be written (nothing is replaced then) or a rename
-    // failed (the record stays, and the next start carries the rest out).
+    // False when a rename failed (the record stays, and the next start carries the rest out).
+    // Where the state folder cannot be written the files are replaced without a record.
     bool Commit();
     // The set of this thread's save, if one is open.
     static ReplacementSet* Active();
