@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const double saveMs = times[times.size() / 2];
 
-    int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0;
+    int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0, records = 0;
     for (int k = 0; k < kills; ++k) {
         int pipe[2];
         if (::pipe(pipe) != 0) return 1;
@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
         for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;)
             saves += int(n);
         ::close(pipe[0]);
+        records +=
+            QDir(tmp.path() + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
         FinishInterruptedSaves(); // what the next start does first
         int old = 0, now = 0;
         for (int i = 0; i < files.size(); ++i) {
@@ -182,9 +184,10 @@ int main(int argc, char** argv) {
     }
     std::printf("system.reg %.1f MB (%s); a whole save takes %.1f ms (median of 10)\n"
                 "kills: %d, whole saves completed by the children: %d\n"
+                "kills that left an intent record for the next start: %d\n"
                 "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
                 "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
                 QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
-                saveMs, kills, saves, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
+                saveMs, kills, saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
     return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 ? 0 : 1;
 }
