@@ -133,6 +133,85 @@ private slots:
         QCOMPARE(game[1].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris2\\"));
     }
 
+    // Each layout alone in a home, laid out as the launcher lays it out: the search finds the
+    // game there and nowhere else.
+    void eachLayout_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<QString>("prefix"); // below the home, or /x/ for outside it
+        QTest::newRow("Snap Steam") << "snap"
+                                    << "Steam"
+                                    << "snap/steam/common/.local/share/Steam/steamapps/compatdata/7/pfx";
+        QTest::newRow("Snap Steam, hidden folder")
+            << "snap hidden"
+            << "Steam"
+            << ".snap/data/steam/common/.local/share/Steam/steamapps/compatdata/7/pfx";
+        QTest::newRow("older libraryfolders.vdf") << "old vdf"
+                                                  << "Steam"
+                                                  << "/x/Lib/steamapps/compatdata/7/pfx";
+        QTest::newRow("SteamApps") << "SteamApps"
+                                   << "Steam"
+                                   << "/x/Lib/SteamApps/compatdata/7/pfx";
+        QTest::newRow("Bottles in a folder of their own") << "bottles custom"
+                                                          << "Bottles"
+                                                          << "/x/Flaschen/Spiel";
+        QTest::newRow("winetricks") << "winetricks"
+                                    << "winetricks"
+                                    << ".local/share/wineprefixes/quelvaris";
+        QTest::newRow("PlayOnLinux") << "playonlinux"
+                                     << "PlayOnLinux"
+                                     << ".PlayOnLinux/wineprefix/Quelvaris";
+        QTest::newRow("CrossOver") << "crossover"
+                                   << "CrossOver"
+                                   << ".cxoffice/Quelvaris";
+        QTest::newRow("umu") << "umu"
+                             << "umu"
+                             << "Games/umu/umu-quelvaris";
+    }
+    void eachLayout() {
+        QFETCH(QString, layout);
+        QFETCH(QString, launcher);
+        QFETCH(QString, prefix);
+        ScratchHome h;
+        const QString full =
+            prefix.startsWith(QStringLiteral("/x/")) ? h.Outside(prefix.mid(3)) : h.Path(prefix);
+        ScratchHome::Prefix(full, true);
+        const QString steam = h.Path(".local/share/Steam");
+        if (layout == QStringLiteral("old vdf")) {
+            QDir().mkpath(steam + "/steamapps");
+            ScratchHome::Write(steam + "/steamapps/libraryfolders.vdf",
+                               "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1600000000\"\n"
+                               "\t\"ContentStatsID\"\t\t\"-1234567890\"\n\t\"1\"\t\t\"" +
+                                   QFile::encodeName(h.Outside("Lib")) + "\"\n}\n");
+        } else if (layout == QStringLiteral("SteamApps")) {
+            QDir().mkpath(steam + "/SteamApps");
+            ScratchHome::Write(steam + "/SteamApps/libraryfolders.vdf",
+                               "\"libraryfolders\" { \"1\" { \"path\" \"" +
+                                   QFile::encodeName(h.Outside("Lib")) + "\" } }");
+        } else if (layout == QStringLiteral("bottles custom")) {
+            ScratchHome::Write(h.Path(".local/share/bottles/data.yml"),
+                               "custom_bottles_path: " + QFile::encodeName(h.Outside("Flaschen")) + "\n");
+        }
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].Launcher, launcher);
+        QCOMPARE(found[0].Prefix, full);
+    }
+
+    // Odd launcher files end the search with what it found elsewhere.
+    void oddLauncherFiles() {
+        ScratchHome h;
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
+        const QString steam = h.Path(".local/share/Steam/steamapps");
+        QDir().mkpath(steam);
+        QVERIFY(::mkfifo(QFile::encodeName(steam + "/libraryfolders.vdf").constData(), 0644) == 0);
+        ScratchHome::Write(h.Path(".local/share/lutris/games/deep.yml"), QByteArray(500000, '['));
+        ScratchHome::Write(h.Path(".local/share/lutris/games/big.yml"), QByteArray(2 * 1024 * 1024, ' '));
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].Launcher, QStringLiteral("Bottles"));
+    }
+
     void launcherFiles_data() {
         QTest::addColumn<QByteArray>("vdf");
         QTest::addColumn<QStringList>("paths");
@@ -144,6 +223,14 @@ private slots:
         QTest::newRow("comment") << QByteArray("// \"path\" \"/no\"\n\"path\" \"/yes\"")
                                  << QStringList{"/yes"};
         QTest::newRow("garbage") << QByteArray("\"path\" { \"path\"") << QStringList{};
+        QTest::newRow("older format")
+            << QByteArray("\"LibraryFolders\" { \"TimeNextStatsReport\" \"1600000000\" "
+                          "\"1\" \"/mnt/games\" \"2\" \"/b\" }")
+            << QStringList{"/mnt/games", "/b"};
+        QTest::newRow("app sizes are no paths")
+            << QByteArray("\"0\" { \"path\" \"/a\" \"apps\" { \"228980\" \"1234567\" } }")
+            << QStringList{"/a"};
+        QTest::newRow("only braces") << QByteArray(100000, '{') << QStringList{};
     }
     void launcherFiles() {
         QFETCH(QByteArray, vdf);
@@ -246,6 +333,11 @@ private slots:
                           h.Outside("SteamLibrary/steamapps/compatdata/222/pfx/drive_c/Games/Quelvaris") +
                           "\nLutris\t" + h.Path("Games/quelvaris") + u'\t' +
                           h.Path("Games/quelvaris/drive_c/Games/Quelvaris2") + u'\n');
+        // A name with a tab stays one line of three fields.
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/Tab\there"), true);
+        QVERIFY(
+            run({"--list-prefixes"})
+                .second.contains("Bottles\t" + h.Path(".local/share/bottles/bottles/Tab\\there") + u'\t'));
         QCOMPARE(run({"--bogus"}).first, 1);
         // Qt's own options are Qt's; an unknown one is refused in German.
         QProcess bogus;

@@ -37,8 +37,8 @@ void OnTerminate(int) {
 int ListPrefixes() {
     const QList<GamePrefix> found = FindGamePrefixes(SearchRoots::FromEnvironment());
     for (const GamePrefix& p : found) {
-        const QString line = p.Launcher + u'\t' + p.Prefix + u'\t' +
-                             (p.GameHostDir.isEmpty() ? p.GameWinDir : p.GameHostDir) + u'\n';
+        const QString line = EscapeListField(p.Launcher) + u'\t' + EscapeListField(p.Prefix) + u'\t' +
+                             EscapeListField(p.GameHostDir.isEmpty() ? p.GameWinDir : p.GameHostDir) + u'\n';
         std::fputs(line.toLocal8Bit().constData(), stdout);
     }
     return found.isEmpty() ? 1 : 0;

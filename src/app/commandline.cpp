@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 
+#include "launchers/launchers.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -23,7 +25,8 @@ QList<OptionRow> Options() {
          QString(),
          QStringLiteral(
              "Listet jedes gefundene Präfix mit dem Spiel (Programm, Präfix, Spielordner, durch "
-             "Tabulatoren getrennt) und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
+             "Tabulatoren getrennt, eine Zeile je Präfix; Tabulator, Zeilenwechsel und \\ in einem Namen "
+             "stehen als \\t, \\n und \\\\) und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
         {{QStringLiteral("verbose")},
          QString(),
          QStringLiteral(
@@ -34,10 +37,17 @@ QList<OptionRow> Options() {
     };
 }
 
-const QString kOrder = QStringLiteral(
-    "Welches Präfix: das mit --prefix angegebene, sonst WINEPREFIX, sonst die Präfixe, die Steam (Proton), "
-    "Lutris, Heroic und Bottles kennen, sowie ~/.wine und die Ordner in ~/Games, soweit sie das Spiel "
-    "enthalten. Bei mehreren fragt das Programm; ohne Fund nimmt es ~/.wine.");
+// Which prefix the editor opens; the launchers are named from the search's own table.
+QString OrderText() {
+    QStringList names = LauncherNames();
+    const QString last = names.takeLast();
+    return QStringLiteral(
+               "Welches Präfix: das mit --prefix angegebene, sonst WINEPREFIX, sonst die Präfixe von ") +
+           names.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last +
+           QStringLiteral(
+               ", soweit sie das Spiel enthalten. Bei mehreren fragt das Programm; ohne Fund nimmt es "
+               "~/.wine.");
+}
 
 const QString kQtOptionsText = QStringLiteral(
     "Dazu versteht das Programm die Optionen jedes Qt-Programms, etwa -style NAME, -platform NAME, "
@@ -95,6 +105,21 @@ QString ProgramVersion() {
     return QStringLiteral(QV_VERSION);
 }
 
+QString EscapeListField(const QString& field) {
+    QString out;
+    for (const QChar c : field) {
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'\t')
+            out += QStringLiteral("\\t");
+        else if (c == u'\n')
+            out += QStringLiteral("\\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
 QStringList WithoutQtOptions(const QStringList& arguments) {
     QStringList rest;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -140,7 +165,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
 QString HelpText() {
     QString text = QStringLiteral("Aufruf: quelvaris-config [Optionen]\n\n") + kSummary +
-                   QStringLiteral("\n\n") + kOrder + QStringLiteral("\n\nOptionen:\n");
+                   QStringLiteral("\n\n") + OrderText() + QStringLiteral("\n\nOptionen:\n");
     for (const OptionRow& o : Options())
         text += QStringLiteral("  %1\n      %2\n").arg(OptionSpelling(o), o.Text);
     return text + u'\n' + kQtOptionsText + u'\n';
@@ -151,7 +176,7 @@ QString ManPage() {
                        .arg(ProgramVersion());
     page += QStringLiteral(".SH NAME\nquelvaris\\-config \\- ") + Roff(kSummary) + u'\n';
     page += QStringLiteral(".SH ÜBERSICHT\n.B quelvaris\\-config\n[\\fIOptionen\\fR]\n");
-    page += QStringLiteral(".SH BESCHREIBUNG\n") + Roff(kOrder) + u'\n';
+    page += QStringLiteral(".SH BESCHREIBUNG\n") + Roff(OrderText()) + u'\n';
     page += QStringLiteral(".SH OPTIONEN\n");
     for (const OptionRow& o : Options())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));

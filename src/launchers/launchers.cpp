@@ -1,5 +1,6 @@
 #include "launchers/launchers.h"
 
+#include "platform/atomicfile.h"
 #include "platform/logging.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
@@ -16,12 +17,31 @@
 
 namespace {
 
-const qint64 kMaxLauncherFile = 4 * 1024 * 1024; // far above any real one
+const qint64 kMaxLauncherFile = 1024 * 1024; // far above any real one
 
+// A launcher's file, read only when it is a regular file of at most 1 MiB, opened without
+// blocking: a FIFO or a device in its place must not hang the search.
 QByteArray ReadSmallFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxLauncherFile) return QByteArray();
-    return f.read(kMaxLauncherFile);
+    QByteArray data;
+    if (!ReadWholeFile(path, data, kMaxLauncherFile)) {
+        if (QFileInfo::exists(path))
+            qCInfo(lcLaunchers).noquote() << "passed over" << path << "- not a small regular file";
+        return QByteArray();
+    }
+    return data;
+}
+
+// YAML nested deeper than any launcher writes it is passed over before the parser sees it.
+bool ShallowYaml(const QByteArray& yaml) {
+    int depth = 0;
+    for (const char c : yaml) {
+        if (c == '[' || c == '{') {
+            if (++depth > 64) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
 }
 
 QString ExpandHome(QString path, const QString& home) {
@@ -32,6 +52,14 @@ QString ExpandHome(QString path, const QString& home) {
 
 QFileInfoList SubFolders(const QString& dir) {
     return QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// A folder's child whose name equals `name` without regard to case (Steam's "SteamApps").
+QString ChildAnyCase(const QString& dir, const QString& name) {
+    if (QFileInfo(dir + u'/' + name).isDir()) return dir + u'/' + name;
+    for (const QFileInfo& child : SubFolders(dir))
+        if (child.fileName().compare(name, Qt::CaseInsensitive) == 0) return child.filePath();
+    return QString();
 }
 
 QFileInfoList FilesIn(const QString& dir, const QString& pattern) {
@@ -65,11 +93,14 @@ private:
 };
 
 void AddSteam(Collector& c, const SearchRoots& r) {
-    const QStringList steamRoots{
-        r.DataHome + QStringLiteral("/Steam"), r.Home + QStringLiteral("/.steam/steam"),
-        r.Home + QStringLiteral("/.steam/root"),
-        r.Home + QStringLiteral("/.var/app/com.valvesoftware.Steam/.local/share/Steam"),
-        r.Home + QStringLiteral("/.var/app/com.valvesoftware.Steam/data/Steam")};
+    const QStringList steamRoots{r.DataHome + QStringLiteral("/Steam"),
+                                 r.Home + QStringLiteral("/.steam/steam"),
+                                 r.Home + QStringLiteral("/.steam/root"),
+                                 r.Home +
+                                     QStringLiteral("/.var/app/com.valvesoftware.Steam/.local/share/Steam"),
+                                 r.Home + QStringLiteral("/.var/app/com.valvesoftware.Steam/data/Steam"),
+                                 r.Home + QStringLiteral("/snap/steam/common/.local/share/Steam"),
+                                 r.Home + QStringLiteral("/.snap/data/steam/common/.local/share/Steam")};
     QStringList libraries;
     QSet<QString> seen;
     auto addLibrary = [&](const QString& dir) {
@@ -81,13 +112,19 @@ void AddSteam(Collector& c, const SearchRoots& r) {
     for (const QString& root : steamRoots) {
         if (!QFileInfo(root).isDir()) continue;
         addLibrary(root);
-        for (const char* vdf : {"/steamapps/libraryfolders.vdf", "/config/libraryfolders.vdf"})
-            for (const QString& path : SteamLibraryPaths(ReadSmallFile(root + QLatin1String(vdf))))
-                addLibrary(path);
+        const QString apps = ChildAnyCase(root, QStringLiteral("steamapps"));
+        for (const QString& vdf : {apps.isEmpty() ? QString() : apps + QStringLiteral("/libraryfolders.vdf"),
+                                   root + QStringLiteral("/config/libraryfolders.vdf")})
+            if (!vdf.isEmpty())
+                for (const QString& path : SteamLibraryPaths(ReadSmallFile(vdf)))
+                    addLibrary(path);
     }
-    for (const QString& library : libraries)
-        for (const QFileInfo& app : SubFolders(library + QStringLiteral("/steamapps/compatdata")))
+    for (const QString& library : libraries) {
+        const QString apps = ChildAnyCase(library, QStringLiteral("steamapps"));
+        if (apps.isEmpty()) continue;
+        for (const QFileInfo& app : SubFolders(ChildAnyCase(apps, QStringLiteral("compatdata"))))
             c.Add(QStringLiteral("Steam"), app.filePath() + QStringLiteral("/pfx"));
+    }
 }
 
 void AddLutris(Collector& c, const SearchRoots& r) {
@@ -111,12 +148,59 @@ void AddHeroic(Collector& c, const SearchRoots& r) {
 }
 
 void AddBottles(Collector& c, const SearchRoots& r) {
-    const QStringList dirs{r.DataHome + QStringLiteral("/bottles/bottles"),
-                           r.Home + QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles/bottles")};
+    QStringList dirs;
+    for (const QString& data : {r.DataHome + QStringLiteral("/bottles"),
+                                r.Home + QStringLiteral("/.var/app/com.usebottles.bottles/data/bottles")}) {
+        dirs << data + QStringLiteral("/bottles");
+        // The player may keep the bottles in a folder of their own.
+        const QString custom = BottlesCustomPath(ReadSmallFile(data + QStringLiteral("/data.yml")), r.Home);
+        if (!custom.isEmpty()) dirs << custom;
+    }
     for (const QString& dir : dirs)
         for (const QFileInfo& bottle : SubFolders(dir))
             c.Add(QStringLiteral("Bottles"), bottle.filePath());
 }
+
+// Launchers whose every folder below one place is a prefix.
+void AddEachFolder(Collector& c, const QString& launcher, const QString& dir) {
+    for (const QFileInfo& prefix : SubFolders(dir))
+        c.Add(launcher, prefix.filePath());
+}
+
+void AddWinetricks(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("winetricks"), r.DataHome + QStringLiteral("/wineprefixes"));
+}
+void AddPlayOnLinux(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("PlayOnLinux"), r.Home + QStringLiteral("/.PlayOnLinux/wineprefix"));
+}
+void AddCrossOver(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("CrossOver"), r.Home + QStringLiteral("/.cxoffice"));
+}
+void AddUmu(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("umu"), r.Home + QStringLiteral("/Games/umu"));
+}
+void AddWine(Collector& c, const SearchRoots& r) {
+    c.Add(QStringLiteral("Wine"), r.Home + QStringLiteral("/.wine"));
+    AddEachFolder(c, QStringLiteral("Wine"), r.Home + QStringLiteral("/Games"));
+}
+
+struct Launcher {
+    const char* Name; // as --help names it
+    void (*Add)(Collector&, const SearchRoots&);
+};
+
+// Every launcher the search knows, in the order it looks; --help names them from here.
+const Launcher kLaunchers[] = {
+    {"Steam (Proton)", AddSteam},
+    {"Lutris", AddLutris},
+    {"Heroic", AddHeroic},
+    {"Bottles", AddBottles},
+    {"umu", AddUmu},
+    {"winetricks", AddWinetricks},
+    {"PlayOnLinux", AddPlayOnLinux},
+    {"CrossOver", AddCrossOver},
+    {"Wine (~/.wine und die Ordner in ~/Games)", AddWine},
+};
 
 } // namespace
 
@@ -133,37 +217,44 @@ SearchRoots SearchRoots::FromEnvironment() {
 }
 
 QStringList SteamLibraryPaths(const QByteArray& vdf) {
-    // Text KeyValues: quoted strings (with \ escapes), braces, // comments.
-    QStringList tokens;
+    // Text KeyValues: quoted strings (with \ escapes), braces, // comments. Read as a stream of
+    // key-value pairs, keeping only the paths: "path" "/..." in a library's block, or, in the
+    // older format, a numbered key whose value is the path itself.
+    QStringList paths;
+    QByteArray key, text;
+    bool haveKey = false;
     for (qsizetype i = 0; i < vdf.size();) {
         const char c = vdf[i];
         if (c == '/' && i + 1 < vdf.size() && vdf[i + 1] == '/') {
             while (i < vdf.size() && vdf[i] != '\n')
                 ++i;
         } else if (c == '"') {
-            QByteArray text;
+            text.clear();
             for (++i; i < vdf.size() && vdf[i] != '"'; ++i) {
                 if (vdf[i] == '\\' && i + 1 < vdf.size()) ++i;
                 text += vdf[i];
             }
             ++i;
-            tokens << QString::fromUtf8(text);
-        } else if (c == '{' || c == '}') {
-            tokens << QString(QLatin1Char(c)) + QStringLiteral("\x01"); // no string looks like this
-            ++i;
+            if (!haveKey) {
+                key = text;
+                haveKey = true;
+                continue;
+            }
+            haveKey = false;
+            bool numbered = false;
+            key.toULongLong(&numbered);
+            if ((key.compare("path", Qt::CaseInsensitive) == 0 || numbered) && text.startsWith('/'))
+                paths << QString::fromUtf8(text);
         } else {
+            if (c == '{' || c == '}') haveKey = false; // a key opened a block, or a block ended
             ++i;
         }
     }
-    QStringList paths;
-    for (qsizetype i = 0; i + 1 < tokens.size(); ++i)
-        if (tokens[i].compare(QStringLiteral("path"), Qt::CaseInsensitive) == 0 &&
-            !tokens[i + 1].endsWith(u'\x01') && tokens[i + 1].startsWith(u'/'))
-            paths << tokens[i + 1];
     return paths;
 }
 
 QString LutrisPrefix(const QByteArray& yaml, const QString& home) {
+    if (!ShallowYaml(yaml)) return QString();
     try {
         const YAML::Node doc = YAML::Load(yaml.toStdString());
         if (!doc.IsMap()) return QString();
@@ -174,6 +265,19 @@ QString LutrisPrefix(const QByteArray& yaml, const QString& home) {
         return ExpandHome(QString::fromStdString(prefix.as<std::string>()), home);
     } catch (const std::exception&) {
         return QString(); // a broken file is passed over
+    }
+}
+
+QString BottlesCustomPath(const QByteArray& yaml, const QString& home) {
+    if (!ShallowYaml(yaml)) return QString();
+    try {
+        const YAML::Node doc = YAML::Load(yaml.toStdString());
+        if (!doc.IsMap()) return QString();
+        const YAML::Node path = doc["custom_bottles_path"];
+        if (!path || !path.IsScalar()) return QString();
+        return ExpandHome(QString::fromStdString(path.as<std::string>()), home);
+    } catch (const std::exception&) {
+        return QString();
     }
 }
 
@@ -194,14 +298,16 @@ QStringList HeroicPrefixes(const QByteArray& json, const QString& home) {
 
 QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& r) {
     Collector c;
-    AddSteam(c, r);
-    AddLutris(c, r);
-    AddHeroic(c, r);
-    AddBottles(c, r);
-    c.Add(QStringLiteral("Wine"), r.Home + QStringLiteral("/.wine"));
-    for (const QFileInfo& dir : SubFolders(r.Home + QStringLiteral("/Games")))
-        c.Add(QStringLiteral("Wine"), dir.filePath());
+    for (const Launcher& l : kLaunchers)
+        l.Add(c, r);
     return c.Result();
+}
+
+QStringList LauncherNames() {
+    QStringList names;
+    for (const Launcher& l : kLaunchers)
+        names << QString::fromUtf8(l.Name);
+    return names;
 }
 
 std::optional<QString> GameInstallDir(const QString& prefix) {

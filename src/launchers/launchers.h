@@ -1,6 +1,6 @@
 #pragma once
-// Finds the Wine prefixes that the player's launchers keep (Steam's Proton, Lutris, Heroic,
-// Bottles, plain Wine) and those of them that hold the game. Reads the launchers' files and
+// Finds the Wine prefixes that the player's launchers keep (see LauncherNames) and those of
+// them that hold the game. Reads the launchers' files and
 // the prefixes' hives only; never starts Wine and never writes anything.
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ struct SearchRoots {
 };
 
 struct PrefixCandidate {
-    QString Launcher; // "Steam", "Lutris", "Heroic", "Bottles" or "Wine"
+    QString Launcher; // "Steam", "Lutris", "Heroic", "Bottles", "umu", "winetricks", ... or "Wine"
     QString Prefix;   // a folder holding system.reg
 };
 
@@ -34,9 +34,15 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots);
 // The game's installation folder in a prefix, if the prefix holds the game.
 std::optional<QString> GameInstallDir(const QString& prefix);
 
-// The library folders listed in a Steam libraryfolders.vdf (its "path" entries).
+// The launchers the search knows, in its order.
+QStringList LauncherNames();
+
+// The library folders listed in a Steam libraryfolders.vdf: its "path" entries, or in the
+// older format the numbered keys' values.
 QStringList SteamLibraryPaths(const QByteArray& vdf);
 // The prefix a Lutris game file names (game: prefix:), "~" expanded; empty when none.
 QString LutrisPrefix(const QByteArray& yaml, const QString& home);
+// The folder a Bottles data.yml keeps the bottles in (custom_bottles_path); empty when none.
+QString BottlesCustomPath(const QByteArray& yaml, const QString& home);
 // The prefixes a Heroic GamesConfig file names (winePrefix; a Proton one's is below pfx/).
 QStringList HeroicPrefixes(const QByteArray& json, const QString& home);
