@@ -198,6 +198,18 @@ private slots:
         QCOMPARE(found[0].Prefix, full);
     }
 
+    // A prefix reached through a link: its game folder is shown below it as the launcher names
+    // it, not resolved, like the prefix itself.
+    void pathsAsNamed() {
+        ScratchHome h;
+        ScratchHome::Prefix(h.Outside("real/bottles/A"), true);
+        ScratchHome::Link(h.Outside("real"), h.Path(".local/share/bottles"));
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].Prefix, h.Path(".local/share/bottles/bottles/A"));
+        QCOMPARE(found[0].GameHostDir, found[0].Prefix + QStringLiteral("/drive_c/Games/Quelvaris"));
+    }
+
     // Odd launcher files end the search with what it found elsewhere.
     void oddLauncherFiles() {
         ScratchHome h;

@@ -161,6 +161,18 @@ void AddBottles(Collector& c, const SearchRoots& r) {
             c.Add(QStringLiteral("Bottles"), bottle.filePath());
 }
 
+// A path below a drive of the prefix, with the drive's link (dosdevices/c: -> ../drive_c)
+// followed by its text only: the path is shown below the prefix as the launcher names it,
+// not with every other link on the way resolved.
+QString HostPathAsNamed(const QString& prefix, const QString& host) {
+    const QString devices = prefix + QStringLiteral("/dosdevices/");
+    if (!host.startsWith(devices) || host.size() < devices.size() + 2 || host[devices.size() + 1] != u':')
+        return host;
+    const QString drive = host.left(devices.size() + 2);
+    const QString target = QFileInfo(drive).symLinkTarget();
+    return target.isEmpty() ? host : QDir::cleanPath(target + host.mid(drive.size()));
+}
+
 // Launchers whose every folder below one place is a prefix.
 void AddEachFolder(Collector& c, const QString& launcher, const QString& dir) {
     for (const QFileInfo& prefix : SubFolders(dir))
@@ -324,9 +336,8 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             continue;
         }
         qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *dir;
-        QString host = WinToHostPathIn(c.Prefix, *dir).value_or(QString());
-        if (const QString real = QFileInfo(host).canonicalFilePath(); !real.isEmpty()) host = real;
-        found.append({c.Launcher, c.Prefix, *dir, host});
+        found.append({c.Launcher, c.Prefix, *dir,
+                      HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *dir).value_or(QString()))});
     }
     return found;
 }

@@ -63,9 +63,13 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
             column = qMax(column, metrics.horizontalAdvance(list->topLevelItem(r)->text(c)));
         width += column + 16;
     }
-    if (const QScreen* screen = dialog.screen())
+    int height = 120 + 24 * int(found.size());
+    // Never larger than the screen: the list scrolls instead.
+    if (const QScreen* screen = dialog.screen()) {
         width = qMin(width, screen->availableGeometry().width() * 9 / 10);
-    dialog.resize(width, 120 + 24 * int(found.size()));
+        height = qMin(height, screen->availableGeometry().height() * 9 / 10);
+    }
+    dialog.resize(width, height);
     if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
     return list->indexOfTopLevelItem(list->currentItem());
 }
