@@ -186,8 +186,9 @@ private slots:
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].Launcher, QStringLiteral("Steam"));
         QCOMPARE(found[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
-        QCOMPARE(found[0].GameHostDir,
-                 QFileInfo(m_prefix->Path() + "/drive_c/Games/Quelvaris").canonicalFilePath());
+        // Below the prefix as Steam names it; Wine's own drive link leads there.
+        QCOMPARE(found[0].GameHostDir, found[0].Prefix + "/drive_c/Games/Quelvaris");
+        QVERIFY(QFileInfo(found[0].GameHostDir).isDir());
     }
 };
 
