@@ -265,32 +265,33 @@ QStringList SteamLibraryPaths(const QByteArray& vdf) {
     return paths;
 }
 
-QString LutrisPrefix(const QByteArray& yaml, const QString& home) {
+namespace {
+// The path a YAML file gives under nested keys, "~" expanded; empty when it gives none or the
+// file is broken (a broken file is passed over).
+QString YamlPath(const QByteArray& yaml, std::initializer_list<const char*> keys, const QString& home) {
     if (!ShallowYaml(yaml)) return QString();
     try {
-        const YAML::Node doc = YAML::Load(yaml.toStdString());
-        if (!doc.IsMap()) return QString();
-        const YAML::Node game = doc["game"];
-        if (!game || !game.IsMap()) return QString();
-        const YAML::Node prefix = game["prefix"];
-        if (!prefix || !prefix.IsScalar()) return QString();
-        return ExpandHome(QString::fromStdString(prefix.as<std::string>()), home);
-    } catch (const std::exception&) {
-        return QString(); // a broken file is passed over
-    }
-}
-
-QString BottlesCustomPath(const QByteArray& yaml, const QString& home) {
-    if (!ShallowYaml(yaml)) return QString();
-    try {
-        const YAML::Node doc = YAML::Load(yaml.toStdString());
-        if (!doc.IsMap()) return QString();
-        const YAML::Node path = doc["custom_bottles_path"];
-        if (!path || !path.IsScalar()) return QString();
-        return ExpandHome(QString::fromStdString(path.as<std::string>()), home);
+        YAML::Node node = YAML::Load(yaml.toStdString());
+        for (const char* key : keys) {
+            if (!node.IsMap()) return QString();
+            const YAML::Node child = node[key];
+            if (!child) return QString();
+            node.reset(child); // points at the child; assigning would change the tree
+        }
+        if (!node.IsScalar()) return QString();
+        return ExpandHome(QString::fromStdString(node.as<std::string>()), home);
     } catch (const std::exception&) {
         return QString();
     }
+}
+} // namespace
+
+QString LutrisPrefix(const QByteArray& yaml, const QString& home) {
+    return YamlPath(yaml, {"game", "prefix"}, home);
+}
+
+QString BottlesCustomPath(const QByteArray& yaml, const QString& home) {
+    return YamlPath(yaml, {"custom_bottles_path"}, home);
 }
 
 QStringList HeroicPrefixes(const QByteArray& json, const QString& home) {
