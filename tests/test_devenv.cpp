@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -118,6 +119,48 @@ private slots:
         QVERIFY(!IsDevEnvRunning(own));
         xcb_disconnect(own);
         QVERIFY(!IsDevEnvRunning(m_display));
+    }
+
+    // The program itself on the X server, driven by real key presses: Tab to "Speichern", then
+    // Return saves.
+    void returnSavesWithRealKeys() {
+        QV_NEED_TOOL(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool");
+        QTemporaryDir dir;
+        QVERIFY(WriteDemoPrefix(dir.path()));
+        const QString options = dir.path() + QStringLiteral("/drive_c/Games/Quelvaris/Quelvaris.ini");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WINEPREFIX"));
+        auto xdotool = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("xdotool"), args);
+            p.waitForFinished(30000);
+            return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+        };
+        QProcess editor;
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(QV_EDITOR), {"--prefix", dir.path()});
+        QVERIFY(editor.waitForStarted());
+        const QString window =
+            xdotool({"search", "--sync", "--name", "^Quelvaris-Config \\["}).section(u'\n', 0, 0);
+        QVERIFY(!window.isEmpty());
+        // Behind the loaded window, the file changes; a save writes the window's value back.
+        QByteArray text = TestPrefix::read(options);
+        QVERIFY(text.contains("MainMenu=1"));
+        TestPrefix::write(options, text.replace("MainMenu=1", "MainMenu=0"));
+        xdotool({"windowfocus", "--sync", window});
+        QStringList keys{"key", "--delay", "20"};
+        for (int i = 0; i < 16; ++i) // from the first control through the page to "Speichern"
+            keys << QStringLiteral("Tab");
+        xdotool(keys);
+        xdotool({"key", "Return"});
+        for (int i = 0; i < 100 && !TestPrefix::read(options).contains("MainMenu=1"); ++i)
+            QTest::qWait(50);
+        editor.terminate();
+        QVERIFY(editor.waitForFinished(10000));
+        QVERIFY(TestPrefix::read(options).contains("MainMenu=1"));
     }
 };
 
