@@ -132,6 +132,13 @@ private slots:
         env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WINEPREFIX"));
+        // In the sanitizer build: libxkbcommon-x11 (a system library, at Qt's X connection)
+        // reads past a string that strict string checks would report.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS"))
+                           .replace(QStringLiteral("strict_string_checks=1"),
+                                    QStringLiteral("strict_string_checks=0")));
         auto xdotool = [&](const QStringList& args) {
             QProcess p;
             p.setProcessEnvironment(env);
