@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 #include "platform/exception.h"
+#include "platform/logging.h"
 #include "platform/textlist.h"
 #include "platform/wineprefix.h"
 
@@ -170,6 +171,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 void IniFile::RaiseWriteError() const {
+    qCInfo(lcPlatform).noquote() << "refused to write" << m_fileName << "- it cannot be written";
     throw EIniFileException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(m_fileName));
 }
 
