@@ -334,6 +334,15 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
 
 struct ReplacementSet::Files {
     QList<Prepared> List;
+    // Drops what the set holds for a file, if anything.
+    void Remove(const std::string& path) {
+        for (qsizetype i = 0; i < List.size(); ++i) {
+            if (List[i].Path != path) continue;
+            Discard(List[i]);
+            List.removeAt(i);
+            return;
+        }
+    }
 };
 
 ReplacementSet::ReplacementSet() : m_files(std::make_unique<Files>()), m_outer(g_set) {
@@ -355,12 +364,7 @@ bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArr
         return false;
     }
     // A file prepared again (a later write of the same save) keeps only its newest content.
-    for (qsizetype i = 0; i < m_files->List.size(); ++i) {
-        if (m_files->List[i].Path != prepared->Path) continue;
-        if (m_files->List[i].Fd >= 0 || m_files->List[i].Temp != prepared->Temp) Discard(m_files->List[i]);
-        m_files->List.removeAt(i);
-        break;
-    }
+    m_files->Remove(prepared->Path);
     m_files->List.append(*prepared);
     qCInfo(lcPlatform).noquote() << "prepared" << hostPath;
     return true;
@@ -377,13 +381,7 @@ std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) 
 
 void ReplacementSet::Drop(const QString& hostPath) {
     std::string path = Native(hostPath);
-    if (!ResolveLinks(path)) return;
-    for (qsizetype i = 0; i < m_files->List.size(); ++i) {
-        if (m_files->List[i].Path != path) continue;
-        Discard(m_files->List[i]);
-        m_files->List.removeAt(i);
-        return;
-    }
+    if (ResolveLinks(path)) m_files->Remove(path);
 }
 
 bool ReplacementSet::Commit() {
@@ -420,7 +418,7 @@ bool ReplacementSet::Commit() {
         ::unlink(Native(record).c_str());
     }
     const bool ok = CarryOut(files);
-    if (ok || !recorded) ::unlink(Native(record).c_str());
+    if (ok && recorded) ::unlink(Native(record).c_str()); // a failed one stays for the next start
     return ok;
 }
 
@@ -432,6 +430,29 @@ void SetSaveStateFolder(const QString& folder) {
     g_stateFolder = folder;
 }
 
+namespace {
+// An intent record in the state folder, read and checked.
+struct RecordFile {
+    QString Path;
+    std::optional<pid_t> Pid;      // nothing when the name holds no number
+    std::optional<Record> Content; // nothing when it is damaged
+};
+
+QList<RecordFile> RecordFiles() {
+    QList<RecordFile> records;
+    const QDir dir(StateFolder());
+    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
+        bool number = false;
+        const pid_t pid = name.mid(5, name.size() - 12).toInt(&number);
+        const QString path = dir.filePath(name);
+        QByteArray text;
+        records.append({path, number ? std::optional(pid) : std::nullopt,
+                        ReadWholeFile(path, text, 1024 * 1024) ? ParseRecord(text) : std::nullopt});
+    }
+    return records;
+}
+} // namespace
+
 void FinishInterruptedSaves() {
     QDir dir(StateFolder());
     // A record that was being written when its process died.
@@ -441,13 +462,11 @@ void FinishInterruptedSaves() {
         const pid_t pid = name.mid(5, name.size() - 16).toInt(&number);
         if (number && pid != ::getpid() && ::kill(pid, 0) != 0) ::unlink(Native(dir.filePath(name)).c_str());
     }
-    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
-        bool number = false;
-        const pid_t pid = name.mid(5, name.size() - 12).toInt(&number);
-        if (!number || pid == ::getpid() || (pid > 0 && ::kill(pid, 0) == 0)) continue; // its save still runs
-        const QString path = dir.filePath(name);
-        QByteArray text;
-        const auto record = ReadWholeFile(path, text, 1024 * 1024) ? ParseRecord(text) : std::nullopt;
+    for (const RecordFile& file : RecordFiles()) {
+        if (!file.Pid || *file.Pid == ::getpid() || (*file.Pid > 0 && ::kill(*file.Pid, 0) == 0))
+            continue; // its save still runs
+        const QString& path = file.Path;
+        const std::optional<Record>& record = file.Content;
         if (!record) {
             qCInfo(lcPlatform).noquote() << "removed the damaged record" << path;
             ::unlink(Native(path).c_str());
@@ -469,14 +488,10 @@ void FinishInterruptedSaves() {
 namespace {
 std::set<std::string> PendingTemporaries() {
     std::set<std::string> temps;
-    QDir dir(StateFolder());
-    for (const QString& name : dir.entryList({QStringLiteral("save-*.intent")}, QDir::Files | QDir::System)) {
-        QByteArray text;
-        if (!ReadWholeFile(dir.filePath(name), text, 1024 * 1024)) continue;
-        if (const auto record = ParseRecord(text))
-            for (const Prepared& p : record->Set)
+    for (const RecordFile& file : RecordFiles())
+        if (file.Content)
+            for (const Prepared& p : file.Content->Set)
                 temps.insert(p.Temp);
-    }
     return temps;
 }
 } // namespace
