@@ -57,9 +57,8 @@ QFileInfoList SubFolders(const QString& dir) {
 // A folder's child whose name equals `name` without regard to case (Steam's "SteamApps").
 QString ChildAnyCase(const QString& dir, const QString& name) {
     if (QFileInfo(dir + u'/' + name).isDir()) return dir + u'/' + name;
-    for (const QFileInfo& child : SubFolders(dir))
-        if (child.fileName().compare(name, Qt::CaseInsensitive) == 0) return child.filePath();
-    return QString();
+    const auto found = FindEntryNoCase(dir, name);
+    return found && QFileInfo(dir + u'/' + *found).isDir() ? dir + u'/' + *found : QString();
 }
 
 QFileInfoList FilesIn(const QString& dir, const QString& pattern) {

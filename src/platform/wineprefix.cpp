@@ -14,8 +14,15 @@ bool Exists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Finds a directory entry whose name equals `name` without regard to case.
-std::optional<QString> FindNoCase(const QString& dir, const QString& name) {
+bool IsDriveLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+QString g_prefix;
+
+} // namespace
+
+std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name) {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return std::nullopt;
     std::optional<QString> found;
@@ -28,16 +35,6 @@ std::optional<QString> FindNoCase(const QString& dir, const QString& name) {
     }
     ::closedir(d);
     return found;
-}
-
-bool IsDriveLetter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-} // namespace
-
-namespace {
-QString g_prefix;
 }
 
 void SetWinePrefix(const QString& prefix) {
@@ -83,7 +80,7 @@ std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& win
     for (const QString& part : parts) {
         QString next = host + u'/' + part;
         if (matching && !Exists(next)) {
-            if (auto found = FindNoCase(host, part)) {
+            if (auto found = FindEntryNoCase(host, part)) {
                 next = host + u'/' + *found;
             } else {
                 matching = false; // the rest does not exist; keep it as written

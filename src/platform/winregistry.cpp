@@ -274,26 +274,17 @@ RegistryBatch* g_batch = nullptr;
 // The hive's bytes, when it may be rewritten now: writable, no server running for the
 // prefix, and well-formed (a hive we cannot read whole is never rewritten).
 std::optional<HiveText> WritableHive(const QString& file, bool machine, const MappedFile& mapped) {
-    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file)) {
-        qCInfo(lcPlatform).noquote() << "refused to write" << file
-                                     << "- the prefix or the hive is write-protected";
+    auto refuse = [&file](const char* why) -> std::optional<HiveText> {
+        qCInfo(lcPlatform).noquote() << "refused to write" << file << "-" << why;
         return std::nullopt;
-    }
-    if (WineServerRunning()) {
-        qCInfo(lcPlatform).noquote() << "refused to write" << file
-                                     << "- a Wine server of the prefix is running";
-        return std::nullopt;
-    }
+    };
+    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file))
+        return refuse("the prefix or the hive is write-protected");
+    if (WineServerRunning()) return refuse("a Wine server of the prefix is running");
     const bool exists = QFileInfo::exists(file);
-    if (exists && !mapped.IsOpen()) {
-        qCInfo(lcPlatform).noquote() << "refused to write" << file << "- it cannot be read whole";
-        return std::nullopt;
-    }
+    if (exists && !mapped.IsOpen()) return refuse("it cannot be read whole");
     HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
-    if (!hive.IsWellFormed()) {
-        qCInfo(lcPlatform).noquote() << "refused to write" << file << "- it is not a well-formed hive";
-        return std::nullopt;
-    }
+    if (!hive.IsWellFormed()) return refuse("it is not a well-formed hive");
     return hive;
 }
 } // namespace

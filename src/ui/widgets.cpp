@@ -28,8 +28,8 @@ protected:
 } // namespace
 
 bool InstallQtGermanTexts() {
-    static QTranslator* translator = nullptr;
-    if (translator) return true;
+    static bool installed = false;
+    if (installed) return true;
     auto* german = new QTranslator(QCoreApplication::instance());
     if (!german->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -37,7 +37,7 @@ bool InstallQtGermanTexts() {
         return false;
     }
     QCoreApplication::installTranslator(german);
-    translator = german;
+    installed = true;
     return true;
 }
 
