@@ -342,7 +342,7 @@ private slots:
 
     // One drawing: the installed icons are the window's, in every size offered.
     void iconFiles() {
-        const QIcon icon = AppIcon();
+        const QIcon icon = FullAppIcon();
         QCOMPARE(icon.availableSizes().size(), qsizetype(std::size(kAppIconSizes)));
         for (const int size : kAppIconSizes) {
             const QImage installed(QStringLiteral(QV_ICON_DIR "/%1x%1/quelvaris-config.png").arg(size));

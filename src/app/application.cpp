@@ -122,13 +122,13 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
         std::signal(SIGTERM, OnTerminate);
     }
     form->show();
-    // An icon theme may have its own drawing of the icon; looking it up searches the whole
-    // theme, so it waits until the window is loaded.
+    // The large sizes of the icon, and an icon theme's own drawing of it (looking it up
+    // searches the whole theme), wait until the window is loaded.
     QTimer::singleShot(1000, form.get(), [window = form.get()] {
         const QIcon themed = ThemeAppIcon();
-        if (themed.isNull()) return;
-        QApplication::setWindowIcon(themed);
-        window->setWindowIcon(themed);
+        const QIcon icon = themed.isNull() ? FullAppIcon() : themed;
+        QApplication::setWindowIcon(icon);
+        window->setWindowIcon(icon);
         QGuiApplication::sync(); // nothing else may send the X server a request for a while
     });
     form->activateWindow();

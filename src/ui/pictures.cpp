@@ -162,15 +162,24 @@ QIcon PadlockIcon() {
     return icon;
 }
 
+namespace {
+// Painted like the window's pictures, so that no image plugin has to be loaded at start;
+// the installed icons are made from the same drawing.
+QIcon DrawnAppIcon(int largest) {
+    QIcon drawn;
+    for (const int size : kAppIconSizes)
+        if (size <= largest) drawn.addPixmap(QPixmap::fromImage(AppIconImage(size)));
+    return drawn;
+}
+} // namespace
+
 QIcon AppIcon() {
-    // Painted like the window's pictures, so that no image plugin has to be loaded at start;
-    // the installed icons are made from the same drawing.
-    static const QIcon icon = [] {
-        QIcon drawn;
-        for (const int size : kAppIconSizes)
-            drawn.addPixmap(QPixmap::fromImage(AppIconImage(size)));
-        return drawn;
-    }();
+    static const QIcon icon = DrawnAppIcon(64);
+    return icon;
+}
+
+QIcon FullAppIcon() {
+    static const QIcon icon = DrawnAppIcon(256);
     return icon;
 }
 

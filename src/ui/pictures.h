@@ -16,8 +16,12 @@ void PaintAppIcon(QPainter& p, int size);
 QImage AppIconImage(int size);
 // The sizes the window offers and the package installs.
 inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-// The program's icon in all these sizes.
+// The program's icon in the sizes up to 64 px: what the window needs when it is first shown,
+// drawn in well under a millisecond.
 QIcon AppIcon();
+// The program's icon in all sizes. Drawing the large ones costs several milliseconds, so the
+// window gets it only once it is loaded.
+QIcon FullAppIcon();
 // The icon theme's icon of the program, when the theme has one. It searches every folder
 // of the theme: called only once the window is loaded.
 QIcon ThemeAppIcon();
