@@ -290,6 +290,32 @@ private slots:
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
         QCOMPARE(TestPrefix::read(dir.path() + QStringLiteral("/data")), QByteArray("new"));
     }
+
+    // A file cut short in place while it is mapped (cp over it): the pages past the new end
+    // read as zeros instead of killing the program, and the reading knows it is not intact.
+    void fileCutWhileMapped() {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/system.reg");
+        TestPrefix::write(file, QByteArray(3 * 65536, 'x'));
+        const MappedFile unchanged(file);
+        QVERIFY(unchanged.Intact());
+        {
+            const MappedFile mapped(file);
+            QVERIFY(mapped.Intact());
+            QVERIFY(::truncate(QFile::encodeName(file).constData(), 100) == 0);
+            const QByteArray bytes = mapped.Bytes();
+            QCOMPARE(bytes.size(), 3 * 65536);
+            QCOMPARE(bytes[0], 'x');
+            QCOMPARE(bytes[2 * 65536], '\0');
+            QVERIFY(!mapped.Intact());
+        }
+        // A file replaced by rename leaves the mapping of the old one whole.
+        TestPrefix::write(file, "old");
+        const MappedFile old(file);
+        QVERIFY(WriteFileAtomically(file, QByteArrayView("new content")));
+        QCOMPARE(old.Bytes(), QByteArray("old"));
+        QVERIFY(old.Intact());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFiles)

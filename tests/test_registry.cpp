@@ -10,9 +10,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -519,6 +521,47 @@ private slots:
         QCOMPARE(values.size(), 2);
         QCOMPARE(values[0].Data, QByteArray("\x01\x02"));
         QCOMPARE(values[1].Name, QStringLiteral("INSTALL_PATH"));
+    }
+
+    // A hive rewritten in place (cp over it, a backup restored) while the search and the load
+    // read it: each reading gives the value or nothing, and the program lives on.
+    void hiveRewrittenWhileRead() {
+        TestPrefix p;
+        QByteArray filler;
+        for (int i = 0; filler.size() < 4 * 1024 * 1024; ++i)
+            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+        QByteArray system = GameSystemReg();
+        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        writeHives(p, system, GameUserReg());
+        const QByteArray file = QFile::encodeName(p.root() + "/system.reg");
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop) {
+                const int fd = ::open(file.constData(), O_WRONLY | O_TRUNC);
+                for (qsizetype at = 0; fd >= 0 && at < system.size(); at += 65536)
+                    if (::write(fd, system.constData() + at,
+                                size_t(qMin<qsizetype>(65536, system.size() - at))) < 0)
+                        break;
+                if (fd >= 0) ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const QString dir = QStringLiteral("C:\\Games\\Quelvaris\\");
+        int found = 0;
+        for (int i = 0; i < 300; ++i) {
+            const auto searched = ReadMachineString(p.root(), kGameMachineKey, kInstallPathName);
+            if (searched) QCOMPARE(*searched, dir);
+            TRegistry reg;
+            reg.SetRootKey(HKEY_LOCAL_MACHINE);
+            if (reg.OpenKey(kGameMachineKey, false)) {
+                QCOMPARE(reg.ReadString(kInstallPathName), dir);
+                ++found;
+            }
+        }
+        stop = true;
+        writer.join();
+        QVERIFY(found > 0);
     }
 
     void wineInterop() {

@@ -196,34 +196,58 @@ bool TRegistry::HasFullAccess() const {
     return true;
 }
 
+namespace {
+// Reads a hive through `read` (which returns an optional), again when the file was rewritten
+// in place while it was read; nothing when it keeps changing.
+template <typename Read>
+auto ReadStableHive(const QString& file, bool sparse, Read read)
+    -> decltype(read(std::declval<const MappedFile&>())) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const MappedFile mapped(file, sparse);
+        auto result = read(mapped);
+        if (!mapped.IsOpen() || mapped.Intact()) return result;
+        qCInfo(lcPlatform).noquote() << file << "changed while it was read";
+    }
+    return {};
+}
+} // namespace
+
 bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const QString path = Absolute(key);
     if (canCreate && !KeyExists(key)) CreateKey(key);
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    const MappedFile mapped(*file);
-    if (!mapped.IsOpen()) return false;
-    const HiveText hive(mapped.Bytes());
-    if (!hive.HasHeader()) return false;
     const QString hivePath = HivePath(path);
-    // Wine keeps its keys in order, so the key is usually found without reading the whole
-    // hive; only a key that is not where that order puts it takes the full reading.
-    auto block = hive.FindBlockQuickly(hivePath, 0);
-    if (!block) block = hive.FindBlock(hivePath);
-    if (!block && !hive.KeyExists(hivePath)) return false;
+    const auto values =
+        ReadStableHive(*file, false, [&](const MappedFile& mapped) -> std::optional<QList<HiveValue>> {
+            const HiveText hive(mapped.Bytes());
+            if (!mapped.IsOpen() || !hive.HasHeader()) return std::nullopt;
+            // Wine keeps its keys in order, so the key is usually found without reading the whole
+            // hive; only a key that is not where that order puts it takes the full reading.
+            auto block = hive.FindBlockQuickly(hivePath, 0);
+            if (!block) block = hive.FindBlock(hivePath);
+            if (!block && !hive.KeyExists(hivePath)) return std::nullopt;
+            return block ? hive.Values(*block) : QList<HiveValue>{};
+        });
+    if (!values) return false;
     CloseKey();
     m_current = path;
-    m_values = block ? hive.Values(*block) : QList<HiveValue>{};
+    m_values = *values;
     return true;
 }
 
 bool TRegistry::KeyExists(const QString& key) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    const MappedFile mapped(*file);
-    if (!mapped.IsOpen()) return false;
-    const HiveText hive(mapped.Bytes());
-    return hive.HasHeader() && hive.KeyExists(HivePath(Absolute(key)));
+    const QString hivePath = HivePath(Absolute(key));
+    return ReadStableHive(*file, false,
+                          [&](const MappedFile& mapped) -> std::optional<bool> {
+                              const HiveText hive(mapped.Bytes());
+                              if (!mapped.IsOpen() || !hive.HasHeader() || !hive.KeyExists(hivePath))
+                                  return std::nullopt;
+                              return true;
+                          })
+        .value_or(false);
 }
 
 bool TRegistry::CreateKey(const QString& key) {
@@ -285,6 +309,7 @@ std::optional<HiveText> WritableHive(const QString& file, bool machine, const Ma
     if (exists && !mapped.IsOpen()) return refuse("it cannot be read whole");
     HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
     if (!hive.IsWellFormed()) return refuse("it is not a well-formed hive");
+    if (exists && !mapped.Intact()) return refuse("it changed while it was read");
     return hive;
 }
 } // namespace
@@ -328,7 +353,8 @@ bool RegistryBatch::Commit(QString* failedName) {
                         if (c.file != file || (!c.value && hive->KeyExists(c.hivePath))) continue;
                         hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
                     }
-                    ok = WriteFileAtomically(file, hive->Data());
+                    // The changed text is a copy by now: it must come from one version of the file.
+                    ok = (!mapped.IsOpen() || mapped.Intact()) && WriteFileAtomically(file, hive->Data());
                 }
             }
             if (!ok) {
@@ -367,14 +393,17 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
 }
 
 std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name) {
-    const MappedFile mapped(prefix + QStringLiteral("/system.reg"), true);
-    if (!mapped.IsOpen()) return std::nullopt;
-    const HiveText hive(mapped.Bytes());
-    if (!hive.HasHeader()) return std::nullopt;
-    const auto block = hive.FindBlockQuickly(Wow32MachinePath(key, [&] { return hive.Arch(); }), 8 * 1024);
-    if (!block) return std::nullopt;
-    const QList<HiveValue> values = hive.Values(*block);
-    const HiveValue* v = FindValueNamed(values, name);
-    if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)) return std::nullopt;
-    return StringData(v->Data);
+    return ReadStableHive(prefix + QStringLiteral("/system.reg"), true,
+                          [&](const MappedFile& mapped) -> std::optional<QString> {
+                              const HiveText hive(mapped.Bytes());
+                              if (!mapped.IsOpen() || !hive.HasHeader()) return std::nullopt;
+                              const auto block = hive.FindBlockQuickly(
+                                  Wow32MachinePath(key, [&] { return hive.Arch(); }), 8 * 1024);
+                              if (!block) return std::nullopt;
+                              const QList<HiveValue> values = hive.Values(*block);
+                              const HiveValue* v = FindValueNamed(values, name);
+                              if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ))
+                                  return std::nullopt;
+                              return StringData(v->Data);
+                          });
 }
