@@ -224,6 +224,22 @@ private slots:
         QCOMPARE(found[0].Launcher, QStringLiteral("Bottles"));
     }
 
+    // A hive with a line of a gigabyte (sparse) after the game's key: each probe of the key
+    // search reads a bounded window, not the rest of the file.
+    void hiveWithAHugeLine() {
+        ScratchHome h;
+        ScratchHome::Prefix(h.Path(".wine"), true);
+        const QString hive = h.Path(".wine/system.reg");
+        QFile f(hive);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("\n[Zzz] 1797385621\n\"x\"=\"");
+        QVERIFY(f.resize(qint64(1) << 30));
+        f.close();
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
+    }
+
     void launcherFiles_data() {
         QTest::addColumn<QByteArray>("vdf");
         QTest::addColumn<QStringList>("paths");

@@ -331,10 +331,11 @@ bool HiveText::HasHeader() const {
 
 QString HiveText::Arch() const {
     // The #arch line stands among the first lines, before any key.
+    const QByteArray head = QByteArray::fromRawData(m_data.constData(), qMin<qsizetype>(m_data.size(), 4096));
     qsizetype pos = 0, next = 0;
-    for (int line = 0; line < 16 && pos < m_data.size(); ++line, pos = next) {
-        const qsizetype end = ContentEnd(m_data, pos, next);
-        const QByteArrayView l(m_data.constData() + pos, end - pos);
+    for (int line = 0; line < 16 && pos < head.size(); ++line, pos = next) {
+        const qsizetype end = ContentEnd(head, pos, next);
+        const QByteArrayView l(head.constData() + pos, end - pos);
         if (l.startsWith("#arch=")) return QString::fromLatin1(l.sliced(6)).trimmed();
         if (l.startsWith('[')) break;
         if (next == pos) break;
@@ -435,13 +436,20 @@ HiveText::Block HiveText::BlockAt(qsizetype header) const {
 std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const {
     const qsizetype n = m_data.size();
     const char* d = m_data.constData();
+    // Each probe looks at most this far: Wine's lines are short, and a hive with a line
+    // of gigabytes must not be read to its end at every step.
+    const qsizetype kWindow = 64 * 1024;
+    auto lineEnd = [&](qsizetype at) {
+        const qsizetype limit = qMin(n, at + kWindow);
+        const char* nl = static_cast<const char*>(std::memchr(d + at, '\n', size_t(limit - at)));
+        return nl ? nl - d : limit;
+    };
     // Wine writes the keys depth first, siblings sorted by their lower-case names.
     const QStringList wanted = keyPath.toLower().split(u'\\');
     const QByteArray plain = IsSimpleName(keyPath) ? keyPath.toLower().toLatin1() : QByteArray();
     auto slowCompare = [&](qsizetype at) {
         qsizetype p = 1;
-        const char* nl = static_cast<const char*>(std::memchr(d + at, '\n', size_t(n - at)));
-        const QByteArrayView line(d + at, (nl ? nl - d : n) - at);
+        const QByteArrayView line(d + at, lineEnd(at) - at);
         const QStringList parts = UnescapeRegText(line, p, ']').toLower().split(u'\\');
         for (qsizetype i = 0; i < qMin(parts.size(), wanted.size()); ++i)
             if (const int c = parts[i].compare(wanted[i]); c != 0) return c;
@@ -474,12 +482,12 @@ std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath
             ++j;
         }
     };
+    // The first key line from pos on within the window; a probe that finds none looks left.
     auto headerFrom = [&](qsizetype pos) -> qsizetype {
-        for (; pos < n; ++pos) {
+        const qsizetype limit = qMin(n, pos + kWindow);
+        for (; pos < limit; ++pos) {
             if (d[pos] == '[' && (pos == 0 || d[pos - 1] == '\n')) return pos;
-            const char* nl = static_cast<const char*>(std::memchr(d + pos, '\n', size_t(n - pos)));
-            if (!nl) return -1;
-            pos = nl - d;
+            pos = lineEnd(pos);
         }
         return -1;
     };
