@@ -4,14 +4,17 @@
 #include "demoprefix.h"
 #include "hivefixture.h"
 #include "launchers/launchers.h"
+#include "launchers/prefixcache.h"
 #include "ui/prefixdialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@ public:
         m_roots.Home = m_dir.path() + QStringLiteral("/home");
         m_roots.ConfigHome = m_roots.Home + QStringLiteral("/.config");
         m_roots.DataHome = m_roots.Home + QStringLiteral("/.local/share");
+        m_roots.CacheHome = m_roots.Home + QStringLiteral("/.cache");
         QDir().mkpath(m_roots.Home);
     }
     const SearchRoots& Roots() const { return m_roots; }
@@ -107,6 +111,41 @@ void LayOutEverything(ScratchHome& h) {
     QDir().mkpath(h.Path("Games/leer"));
     ScratchHome::Link(h.Path("Games/loop"), h.Path("Games/loop"));
 }
+
+QByteArray ScratchHomeRead(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The search's log lines about hives, while it lives.
+class SearchLog {
+public:
+    SearchLog() {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("quelvaris.launchers.info=true"));
+        m_previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (QByteArray(context.category) == "quelvaris.launchers") s_lines << text;
+            });
+    }
+    ~SearchLog() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    // The prefixes whose hives the search read, and those it took from the cache.
+    QStringList Read() const { return Ending(QStringLiteral(" read")); }
+    QStringList Unchanged() const { return Ending(QStringLiteral(" unchanged since the last start")); }
+
+private:
+    static QStringList Ending(const QString& tail) {
+        QStringList out;
+        for (const QString& line : s_lines)
+            if (line.endsWith(tail)) out << line.chopped(tail.size()).section(u' ', 1);
+        return out;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
 
 } // namespace
 
@@ -238,6 +277,92 @@ private slots:
         const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
+    }
+
+    // A hive unchanged since the last search is not read again; any change to it, or a
+    // cache file that cannot be trusted, and it is.
+    void cache_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reread");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("rewritten, another size") << "size" << true;
+        QTest::newRow("rewritten in place, same size") << "same size" << true;
+        QTest::newRow("replaced by rename") << "rename" << true;
+        QTest::newRow("damaged cache file") << "damaged" << true;
+        QTest::newRow("cache file of another program") << "foreign text" << true;
+        QTest::newRow("a FIFO as cache file") << "fifo" << true;
+    }
+    void cache() {
+        QFETCH(QString, change);
+        QFETCH(bool, reread);
+        ScratchHome h;
+        const QString wine = h.Path(".wine"), bottle = h.Path(".local/share/bottles/bottles/A");
+        ScratchHome::Prefix(wine, true);
+        ScratchHome::Prefix(bottle, false);
+        const QString cacheFile = h.Roots().CacheHome + QStringLiteral("/quelvaris-config/prefixes");
+        QThread::msleep(150); // hives changed just now are not remembered
+        {
+            SearchLog log;
+            QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+            QCOMPARE(log.Read(), (QStringList{bottle, wine}));
+        }
+        QVERIFY(QFileInfo(cacheFile).isFile());
+        const QByteArray other = GameSystemReg("C:\\\\Games\\\\Quelvaris2\\\\");
+        const QByteArray same = GameSystemReg("C:\\\\Games\\\\Quelvarix\\\\"); // the same size
+        if (change == "size") ScratchHome::Write(wine + "/system.reg", other);
+        if (change == "same size") ScratchHome::Write(wine + "/system.reg", same);
+        if (change == "rename") {
+            ScratchHome::Write(wine + "/new.reg", same);
+            QVERIFY(::rename(QFile::encodeName(wine + "/new.reg").constData(),
+                             QFile::encodeName(wine + "/system.reg").constData()) == 0);
+        }
+        if (change == "damaged") {
+            QByteArray text = ScratchHomeRead(cacheFile);
+            text.truncate(text.size() - 5);
+            ScratchHome::Write(cacheFile, text);
+        }
+        if (change == "foreign text") ScratchHome::Write(cacheFile, "[Cache]\nx=1\n");
+        if (change == "fifo") {
+            QFile::remove(cacheFile);
+            QVERIFY(::mkfifo(QFile::encodeName(cacheFile).constData(), 0600) == 0);
+        }
+        QThread::msleep(150);
+        SearchLog log;
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        const bool hiveChanged = change == "size" || change == "same size" || change == "rename";
+        const QStringList unchanged = !reread       ? QStringList{bottle, wine}
+                                      : hiveChanged ? QStringList{bottle}
+                                                    : QStringList();
+        QCOMPARE(log.Read(),
+                 reread ? (hiveChanged ? QStringList{wine} : QStringList{bottle, wine}) : QStringList());
+        QCOMPARE(log.Unchanged(), unchanged);
+        QCOMPARE(found[0].GameWinDir, change == "size" ? QStringLiteral("C:\\Games\\Quelvaris2\\")
+                                      : change == "same size" || change == "rename"
+                                          ? QStringLiteral("C:\\Games\\Quelvarix\\")
+                                          : QStringLiteral("C:\\Games\\Quelvaris\\"));
+        // The cache is whole again: a third search reads nothing.
+        QVERIFY(QFileInfo(cacheFile).isFile());
+        SearchLog third;
+        QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+        QCOMPARE(third.Read(), QStringList());
+    }
+
+    // Folder names with any character come back from the cache file as they went in.
+    void cacheText() {
+        PrefixCache cache;
+        cache.insert(QString::fromUtf8("/home/ä/a\tb\nc%d"),
+                     {{1, 2, 3, 4, 5}, QStringLiteral("C:\\Spiele\\\tQ")});
+        cache.insert(QStringLiteral("/home/x"), {{6, 7, 8, 9, 10}, std::nullopt});
+        const auto back = ParsePrefixCache(PrefixCacheText(cache));
+        QVERIFY(back);
+        QCOMPARE(back->size(), 2);
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+            QVERIFY(back->contains(it.key()));
+            QVERIFY(back->value(it.key()).Stamp == it->Stamp);
+            QCOMPARE(back->value(it.key()).GameWinDir, it->GameWinDir);
+        }
+        QCOMPARE(PrefixCacheText(*back), PrefixCacheText(cache));
     }
 
     void launcherFiles_data() {

@@ -36,7 +36,12 @@ zcat "$WORK/root/usr/share/man/man1/quelvaris-config.1.gz" | grep -q 'list\\-pre
 # Errors and warnings fail; lintian's exit status alone would pass warnings.
 out="$(lintian --tag-display-limit 0 "$DEB" 2>&1 || true)"
 if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1; fi
-appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
+METAINFO="$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
+appstreamcli validate --no-net "$METAINFO"
+# Its launchers come from the search's table, as --help's do.
+if grep -q '@LAUNCHERS' "$METAINFO" || ! grep -q 'PlayOnLinux und CrossOver' "$METAINFO"; then
+    echo "the metainfo does not name the launchers"; exit 1
+fi
 
 "$BUILD_DIR/demo/quelvaris-demo" "$WORK/prefix" >/dev/null
 before="$(cd "$WORK/prefix" && find . -type f -exec md5sum {} + | sort)"

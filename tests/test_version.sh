@@ -14,7 +14,7 @@ check() {
 }
 check "quelvaris-config --version" "$("$EDITOR" --version | sed -n 's/^quelvaris-config //p')"
 check "data/debian/changelog" "$(sed -n '1s/^quelvaris-config (\([^)]*\)).*/\1/p' "$SOURCE_DIR/data/debian/changelog")"
-check "the metainfo file" "$(grep -o '<release version="[^"]*"' "$SOURCE_DIR/data/org.example.quelvaris_config.metainfo.xml" |
+check "the metainfo file" "$(grep -o '<release version="[^"]*"' "$SOURCE_DIR/data/org.example.quelvaris_config.metainfo.xml.in" |
     head -1 | sed 's/.*version="\([^"]*\)"/\1/')"
 [ "$status" -eq 0 ] && echo "version $VERSION everywhere"
 exit "$status"

@@ -171,6 +171,15 @@ QString HelpText() {
     return text + u'\n' + kQtOptionsText + u'\n';
 }
 
+QString MetaInfo(QString templateText) {
+    QStringList names = LauncherProducts();
+    const QString last = names.takeLast();
+    const QString list = names.join(QStringLiteral(", ")).toHtmlEscaped();
+    return templateText
+        .replace(QStringLiteral("@LAUNCHERS_EN@"), list + QStringLiteral(" and ") + last.toHtmlEscaped())
+        .replace(QStringLiteral("@LAUNCHERS_DE@"), list + QStringLiteral(" und ") + last.toHtmlEscaped());
+}
+
 QString ManPage() {
     QString page = QStringLiteral(".TH QUELVARIS-CONFIG 1 \"\" \"quelvaris-config %1\" \"Spiele\"\n")
                        .arg(ProgramVersion());

@@ -25,3 +25,5 @@ QString ProgramVersion();
 QString HelpText();
 // The manual page (roff) with the same texts.
 QString ManPage();
+// The AppStream metainfo from its template, the launchers named from the search's table.
+QString MetaInfo(QString templateText);

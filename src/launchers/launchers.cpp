@@ -1,5 +1,6 @@
 #include "launchers/launchers.h"
 
+#include "launchers/prefixcache.h"
 #include "platform/atomicfile.h"
 #include "platform/logging.h"
 #include "platform/wineprefix.h"
@@ -196,21 +197,23 @@ void AddWine(Collector& c, const SearchRoots& r) {
 }
 
 struct Launcher {
-    const char* Name; // as --help names it
+    const char* Name;    // as --help names it
+    const char* Product; // as the package description names it; none for plain Wine
     void (*Add)(Collector&, const SearchRoots&);
 };
 
-// Every launcher the search knows, in the order it looks; --help names them from here.
+// Every launcher the search knows, in the order it looks; --help, the manual page and the
+// package description name them from here.
 const Launcher kLaunchers[] = {
-    {"Steam (Proton)", AddSteam},
-    {"Lutris", AddLutris},
-    {"Heroic", AddHeroic},
-    {"Bottles", AddBottles},
-    {"umu", AddUmu},
-    {"winetricks", AddWinetricks},
-    {"PlayOnLinux", AddPlayOnLinux},
-    {"CrossOver", AddCrossOver},
-    {"Wine (~/.wine und die Ordner in ~/Games)", AddWine},
+    {"Steam (Proton)", "Steam (Proton)", AddSteam},
+    {"Lutris", "Lutris", AddLutris},
+    {"Heroic", "Heroic", AddHeroic},
+    {"Bottles", "Bottles", AddBottles},
+    {"umu", "umu", AddUmu},
+    {"winetricks", "winetricks", AddWinetricks},
+    {"PlayOnLinux", "PlayOnLinux", AddPlayOnLinux},
+    {"CrossOver", "CrossOver", AddCrossOver},
+    {"Wine (~/.wine und die Ordner in ~/Games)", nullptr, AddWine},
 };
 
 } // namespace
@@ -224,6 +227,9 @@ SearchRoots SearchRoots::FromEnvironment() {
     r.DataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (r.DataHome.isEmpty() || !r.DataHome.startsWith(u'/'))
         r.DataHome = r.Home + QStringLiteral("/.local/share");
+    r.CacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (r.CacheHome.isEmpty() || !r.CacheHome.startsWith(u'/'))
+        r.CacheHome = r.Home + QStringLiteral("/.cache");
     return r;
 }
 
@@ -322,15 +328,38 @@ QStringList LauncherNames() {
     return names;
 }
 
+QStringList LauncherProducts() {
+    QStringList names;
+    for (const Launcher& l : kLaunchers)
+        if (l.Product) names << QString::fromUtf8(l.Product);
+    return names;
+}
+
 std::optional<QString> GameInstallDir(const QString& prefix) {
     // Hundreds of prefixes, each hive some MB: only the parts that can hold the key are read.
     return ReadMachineString(prefix, kGameMachineKey, kInstallPathName);
 }
 
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
+    const QString cacheFile = PrefixCacheFile(roots.CacheHome);
+    const std::optional<PrefixCache> remembered = LoadPrefixCache(cacheFile);
+    const PrefixCache before = remembered.value_or(PrefixCache());
+    PrefixCache after;
     QList<GamePrefix> found;
     for (const PrefixCandidate& c : CandidatePrefixes(roots)) {
-        const auto dir = GameInstallDir(c.Prefix);
+        const QString hive = c.Prefix + QStringLiteral("/system.reg");
+        // Stamped before the reading: a change during it shows at the next start.
+        const auto stamp = StampOf(hive);
+        const auto cached = before.constFind(c.Prefix);
+        std::optional<QString> dir;
+        if (stamp && cached != before.constEnd() && cached->Stamp == *stamp) {
+            dir = cached->GameWinDir;
+            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "unchanged since the last start";
+        } else {
+            dir = GameInstallDir(c.Prefix);
+            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "read";
+        }
+        if (stamp && !StampTooFresh(*stamp)) after.insert(c.Prefix, {*stamp, dir});
         if (!dir) {
             qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "passed over: no game value";
             continue;
@@ -338,6 +367,10 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *dir;
         found.append({c.Launcher, c.Prefix, *dir,
                       HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *dir).value_or(QString()))});
+    }
+    if (!cacheFile.isEmpty() && (!remembered || PrefixCacheText(after) != PrefixCacheText(before))) {
+        if (!SavePrefixCache(cacheFile, after))
+            qCInfo(lcLaunchers).noquote() << "cache" << cacheFile << "could not be written";
     }
     return found;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Finds the Wine prefixes that the player's launchers keep (see LauncherNames) and those of
-// them that hold the game. Reads the launchers' files and
-// the prefixes' hives only; never starts Wine and never writes anything.
+// them that hold the game. Reads the launchers' files and the prefixes' hives only, and never
+// starts Wine; the one file it writes is its cache of what each hive held.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +12,7 @@ struct SearchRoots {
     QString Home;
     QString ConfigHome; // XDG_CONFIG_HOME, else ~/.config
     QString DataHome;   // XDG_DATA_HOME, else ~/.local/share
+    QString CacheHome;  // XDG_CACHE_HOME, else ~/.cache; empty: nothing is remembered
     static SearchRoots FromEnvironment();
 };
 
@@ -29,13 +30,16 @@ struct GamePrefix {
 
 // Every prefix the launchers know, each folder once (also when reached through links).
 QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& roots);
-// Those that hold the game's installation-path value.
+// Those that hold the game's installation-path value. A hive unchanged since the last search
+// (in the cache below roots.CacheHome) is not read again.
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots);
 // The game's installation folder in a prefix, if the prefix holds the game.
 std::optional<QString> GameInstallDir(const QString& prefix);
 
 // The launchers the search knows, in its order.
 QStringList LauncherNames();
+// The same without plain Wine: the products whose prefixes it searches.
+QStringList LauncherProducts();
 
 // The library folders listed in a Steam libraryfolders.vdf: its "path" entries, or in the
 // older format the numbered keys' values.
