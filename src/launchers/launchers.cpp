@@ -51,6 +51,17 @@ QString ExpandHome(QString path, const QString& home) {
     return path;
 }
 
+// Whether a place where a launcher keeps its files is there; logged either way, so that a
+// player's report shows where the search looked.
+bool LookIn(const char* launcher, const QString& dir) {
+    const bool there = QFileInfo(dir).isDir();
+    if (there)
+        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << dir;
+    else
+        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << dir << "- not there";
+    return there;
+}
+
 QFileInfoList SubFolders(const QString& dir) {
     return QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
@@ -71,9 +82,12 @@ public:
     void Add(const QString& launcher, const QString& folder) {
         if (folder.isEmpty()) return;
         struct stat hive, dir;
-        if (::stat(QFile::encodeName(folder + QStringLiteral("/system.reg")).constData(), &hive) != 0 ||
-            !S_ISREG(hive.st_mode) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0) {
-            qCInfo(lcLaunchers).noquote() << launcher << folder << "passed over: no system.reg";
+        const bool found =
+            ::stat(QFile::encodeName(folder + QStringLiteral("/system.reg")).constData(), &hive) == 0;
+        if (!found || !S_ISREG(hive.st_mode) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0) {
+            qCInfo(lcLaunchers).noquote()
+                << launcher << folder
+                << "passed over:" << (found ? "system.reg is not a regular file" : "no system.reg");
             return;
         }
         // The same folder reached through links counts once.
@@ -110,7 +124,7 @@ void AddSteam(Collector& c, const SearchRoots& r) {
         libraries << dir;
     };
     for (const QString& root : steamRoots) {
-        if (!QFileInfo(root).isDir()) continue;
+        if (!LookIn("Steam", root)) continue;
         addLibrary(root);
         const QString apps = ChildAnyCase(root, QStringLiteral("steamapps"));
         for (const QString& vdf : {apps.isEmpty() ? QString() : apps + QStringLiteral("/libraryfolders.vdf"),
@@ -120,6 +134,7 @@ void AddSteam(Collector& c, const SearchRoots& r) {
                     addLibrary(path);
     }
     for (const QString& library : libraries) {
+        if (!LookIn("Steam", library)) continue;
         const QString apps = ChildAnyCase(library, QStringLiteral("steamapps"));
         if (apps.isEmpty()) continue;
         for (const QFileInfo& app : SubFolders(ChildAnyCase(apps, QStringLiteral("compatdata"))))
@@ -133,8 +148,9 @@ void AddLutris(Collector& c, const SearchRoots& r) {
                            r.Home + QStringLiteral("/.var/app/net.lutris.Lutris/data/lutris/games"),
                            r.Home + QStringLiteral("/.var/app/net.lutris.Lutris/config/lutris/games")};
     for (const QString& dir : dirs)
-        for (const QFileInfo& yml : FilesIn(dir, QStringLiteral("*.yml")))
-            c.Add(QStringLiteral("Lutris"), LutrisPrefix(ReadSmallFile(yml.filePath()), r.Home));
+        if (LookIn("Lutris", dir))
+            for (const QFileInfo& yml : FilesIn(dir, QStringLiteral("*.yml")))
+                c.Add(QStringLiteral("Lutris"), LutrisPrefix(ReadSmallFile(yml.filePath()), r.Home));
 }
 
 void AddHeroic(Collector& c, const SearchRoots& r) {
@@ -142,9 +158,10 @@ void AddHeroic(Collector& c, const SearchRoots& r) {
         r.ConfigHome + QStringLiteral("/heroic/GamesConfig"),
         r.Home + QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig")};
     for (const QString& dir : dirs)
-        for (const QFileInfo& json : FilesIn(dir, QStringLiteral("*.json")))
-            for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json.filePath()), r.Home))
-                c.Add(QStringLiteral("Heroic"), prefix);
+        if (LookIn("Heroic", dir))
+            for (const QFileInfo& json : FilesIn(dir, QStringLiteral("*.json")))
+                for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json.filePath()), r.Home))
+                    c.Add(QStringLiteral("Heroic"), prefix);
 }
 
 void AddBottles(Collector& c, const SearchRoots& r) {
@@ -157,8 +174,9 @@ void AddBottles(Collector& c, const SearchRoots& r) {
         if (!custom.isEmpty()) dirs << custom;
     }
     for (const QString& dir : dirs)
-        for (const QFileInfo& bottle : SubFolders(dir))
-            c.Add(QStringLiteral("Bottles"), bottle.filePath());
+        if (LookIn("Bottles", dir))
+            for (const QFileInfo& bottle : SubFolders(dir))
+                c.Add(QStringLiteral("Bottles"), bottle.filePath());
 }
 
 // A path below a drive of the prefix, with the drive's link (dosdevices/c: -> ../drive_c)
@@ -175,8 +193,9 @@ QString HostPathAsNamed(const QString& prefix, const QString& host) {
 
 // Launchers whose every folder below one place is a prefix.
 void AddEachFolder(Collector& c, const QString& launcher, const QString& dir) {
-    for (const QFileInfo& prefix : SubFolders(dir))
-        c.Add(launcher, prefix.filePath());
+    if (LookIn(qPrintable(launcher), dir))
+        for (const QFileInfo& prefix : SubFolders(dir))
+            c.Add(launcher, prefix.filePath());
 }
 
 void AddWinetricks(Collector& c, const SearchRoots& r) {
