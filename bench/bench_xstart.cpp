@@ -15,11 +15,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+// Xlib's macros clash with Qt's names: after every Qt header.
+#include "xdisplay.h"
 
 namespace {
 
@@ -52,46 +53,6 @@ int RunBare(int& argc, char** argv) {
     return app.exec();
 }
 
-// True when a top-level window of the server carries this name.
-bool NameShown(Display* dpy, const QByteArray& name) {
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
-    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    bool found = false;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, children[i], netName, 0, 256, False, utf8, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            found = QByteArray(reinterpret_cast<char*>(data), int(items)) == name;
-            XFree(data);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
-                     const QProcessEnvironment& env, const QByteArray& caption) {
-    TimedStart run(program, args, env);
-    double ms = -1;
-    while (run.Clock.elapsed() < 20000) {
-        if (NameShown(dpy, caption)) {
-            ms = run.Ms();
-            break;
-        }
-        QThread::usleep(500);
-    }
-    run.Process.terminate();
-    run.Process.waitForFinished(5000);
-    return ms;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,16 +68,10 @@ int main(int argc, char** argv) {
     if (!MakePrefix(prefix, realWine)) return 1;
     const qint64 initial = QFileInfo(prefix + QStringLiteral("/system.reg")).size();
 
-    const QString display = QStringLiteral(":%1").arg(70 + (::getpid() % 20));
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted()) return 1;
-    Display* dpy = nullptr;
-    for (int i = 0; i < 100 && !dpy; ++i) {
-        QThread::msleep(50);
-        dpy = XOpenDisplay(display.toLatin1().constData());
-    }
+    XvfbServer xvfb(70);
+    Display* dpy = xvfb.Open();
     if (!dpy) return 1;
+    const QString display = xvfb.Name();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -137,8 +92,5 @@ int main(int argc, char** argv) {
             QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, e.Text().constData(),
             b.Text().constData(), e.Median() / b.Median(), size > 0 ? 1.3 : 1.2);
     }
-    XCloseDisplay(dpy);
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
     return 0;
 }

@@ -3,7 +3,9 @@
 // missing), and its system.reg grown as a well-used prefix's grows, for the benchmarks.
 #include "demoprefix.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@ inline QString Run(const QString& program, const QStringList& args, const QProce
 inline bool MakePrefix(const QString& prefix, bool& realWine) {
     realWine = !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
     if (!realWine) return WriteDemoPrefix(prefix);
+    QDir().mkpath(QFileInfo(prefix).path()); // Wine makes the prefix, not the folders above it
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("WINEPREFIX"), prefix);
     env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));

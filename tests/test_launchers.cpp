@@ -365,6 +365,30 @@ private slots:
         QCOMPARE(PrefixCacheText(*back), PrefixCacheText(cache));
     }
 
+    void lutrisFiles_data() {
+        QTest::addColumn<QByteArray>("yaml");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("block") << QByteArray("game:\n  exe: x.exe\n  prefix: /p\nname: X\n") << "/p";
+        QTest::newRow("home") << QByteArray("game:\n  prefix: ~/G\n") << "/h/G";
+        QTest::newRow("flow, quoted") << QByteArray("game: {exe: x, prefix: '/p q'}") << "/p q";
+        QTest::newRow("alias") << QByteArray("base: &b /p\ngame:\n  prefix: *b\n") << "/p";
+        QTest::newRow("not below game")
+            << QByteArray("prefix: /no\nsystem:\n  game:\n    prefix: /no\n") << "";
+        QTest::newRow("empty") << QByteArray("game:\n  prefix:\n") << "";
+        QTest::newRow("a mapping") << QByteArray("game:\n  prefix: {a: /no}\n") << "";
+        QTest::newRow("in a list") << QByteArray("game:\n  - prefix: /no\n") << "";
+        QTest::newRow("complex key") << QByteArray("? [game]\n: {prefix: /no}\n") << "";
+        QTest::newRow("broken after it") << QByteArray("game:\n  prefix: /p\nx: [\n") << "";
+        QTest::newRow("more nodes than a launcher writes")
+            << "game:\n  prefix: /p\nlist: [" + QByteArray(120000, '1').replace("11", "1,") + "]\n"
+            << "";
+    }
+    void lutrisFiles() {
+        QFETCH(QByteArray, yaml);
+        QFETCH(QString, prefix);
+        QCOMPARE(LutrisPrefix(yaml, QStringLiteral("/h")), prefix);
+    }
+
     void launcherFiles_data() {
         QTest::addColumn<QByteArray>("vdf");
         QTest::addColumn<QStringList>("paths");

@@ -13,7 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/parser.h>
 #include <yaml-cpp/yaml.h>
 
 namespace {
@@ -290,20 +297,100 @@ QStringList SteamLibraryPaths(const QByteArray& vdf) {
 }
 
 namespace {
+// Follows a YAML document's events to the scalar under nested keys of its top mapping,
+// keeping only the open mappings and sequences: no tree of the whole file is built, so a
+// file of a million list entries costs no more memory than a small one. A file of more
+// nodes than any launcher writes is given up early (as broken), so it costs little time too.
+class KeyPathFinder : public YAML::EventHandler {
+public:
+    explicit KeyPathFinder(std::initializer_list<const char*> keys) : m_keys(keys.begin(), keys.end()) {}
+    const std::optional<std::string>& Found() const { return m_found; }
+
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override { Leaf(std::nullopt); }
+    void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
+        const auto it = m_anchors.find(anchor);
+        Leaf(it == m_anchors.end() ? std::nullopt : std::optional<std::string>(it->second));
+    }
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t anchor,
+                  const std::string& value) override {
+        if (anchor != YAML::NullAnchor) m_anchors[anchor] = value;
+        Leaf(value);
+    }
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {
+        Open(false);
+    }
+    void OnSequenceEnd() override { Close(); }
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {
+        Open(true);
+    }
+    void OnMapEnd() override { Close(); }
+
+private:
+    struct Frame {
+        bool map = false;
+        bool atKey = true; // in a mapping: the next node is a key
+        int level = -1;    // the index into m_keys that this mapping's keys are matched with; -1 off the path
+        bool keyMatches = false;
+    };
+    // Whether the node that starts now is the value of the key that m_keys names at `level`.
+    int ValueLevel() const {
+        if (m_stack.empty()) return -1;
+        const Frame& f = m_stack.back();
+        return f.map && !f.atKey && f.level >= 0 && f.keyMatches ? f.level : -1;
+    }
+    void Count() {
+        if (++m_nodes > 50000) throw std::length_error("too many YAML nodes");
+    }
+    void Leaf(const std::optional<std::string>& value) {
+        Count();
+        if (m_stack.empty()) return;
+        Frame& f = m_stack.back();
+        if (f.map && f.atKey) {
+            f.keyMatches = f.level >= 0 && value && *value == m_keys[size_t(f.level)];
+            f.atKey = false;
+            return;
+        }
+        if (ValueLevel() == int(m_keys.size()) - 1 && !m_found && value) m_found = value;
+        if (f.map) f.atKey = true;
+    }
+    void Open(bool map) {
+        Count();
+        int level = -1;
+        if (m_stack.empty())
+            level = map ? 0 : -1;
+        else if (const int parent = ValueLevel(); parent >= 0 && parent + 1 < int(m_keys.size()) && map)
+            level = parent + 1;
+        // A mapping or sequence used as a key matches no key.
+        if (!m_stack.empty() && m_stack.back().map && m_stack.back().atKey) m_stack.back().keyMatches = false;
+        m_stack.push_back({map, true, level, false});
+    }
+    void Close() {
+        m_stack.pop_back();
+        if (!m_stack.empty() && m_stack.back().map) m_stack.back().atKey = !m_stack.back().atKey;
+    }
+
+    std::vector<std::string> m_keys;
+    std::vector<Frame> m_stack;
+    std::map<YAML::anchor_t, std::string> m_anchors;
+    std::optional<std::string> m_found;
+    int m_nodes = 0;
+};
+
 // The path a YAML file gives under nested keys, "~" expanded; empty when it gives none or the
 // file is broken (a broken file is passed over).
 QString YamlPath(const QByteArray& yaml, std::initializer_list<const char*> keys, const QString& home) {
     if (!ShallowYaml(yaml)) return QString();
     try {
-        YAML::Node node = YAML::Load(yaml.toStdString());
-        for (const char* key : keys) {
-            if (!node.IsMap()) return QString();
-            const YAML::Node child = node[key];
-            if (!child) return QString();
-            node.reset(child); // points at the child; assigning would change the tree
-        }
-        if (!node.IsScalar()) return QString();
-        return ExpandHome(QString::fromStdString(node.as<std::string>()), home);
+        std::istringstream in(yaml.toStdString());
+        YAML::Parser parser(in);
+        KeyPathFinder finder(keys);
+        parser.HandleNextDocument(finder);
+        if (!finder.Found()) return QString();
+        return ExpandHome(QString::fromStdString(*finder.Found()), home);
     } catch (const std::exception&) {
         return QString();
     }

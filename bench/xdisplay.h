@@ -1,0 +1,81 @@
+#pragma once
+// A private X server (Xvfb) for the start-up benchmarks, and the moment a window with a given
+// caption appears on it.
+#include "timings.h"
+
+#include <QProcess>
+#include <QThread>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+class XvfbServer {
+public:
+    // Display numbers from `base` on, one per process id, so that benchmarks run side by side.
+    explicit XvfbServer(int base) : m_name(QStringLiteral(":%1").arg(base + (::getpid() % 20))) {}
+    ~XvfbServer() {
+        if (m_dpy) XCloseDisplay(m_dpy);
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString Name() const { return m_name; }
+    // Starts the server and connects to it; null when that fails.
+    Display* Open() {
+        m_server.start(QStringLiteral("Xvfb"), {m_name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted()) return nullptr;
+        for (int i = 0; i < 100 && !m_dpy; ++i) {
+            QThread::msleep(50);
+            m_dpy = XOpenDisplay(m_name.toLatin1().constData());
+        }
+        return m_dpy;
+    }
+
+private:
+    QString m_name;
+    QProcess m_server;
+    Display* m_dpy = nullptr;
+};
+
+namespace {
+
+// True when a top-level window of the server carries this name.
+bool NameShown(Display* dpy, const QByteArray& name) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, children[i], netName, 0, 256, False, utf8, &type, &format, &items, &after,
+                               &data) == Success &&
+            data) {
+            found = QByteArray(reinterpret_cast<char*>(data), int(items)) == name;
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
+                     const QProcessEnvironment& env, const QByteArray& caption) {
+    TimedStart run(program, args, env);
+    double ms = -1;
+    while (run.Clock.elapsed() < 20000) {
+        if (NameShown(dpy, caption)) {
+            ms = run.Ms();
+            break;
+        }
+        QThread::usleep(500);
+    }
+    run.Process.terminate();
+    run.Process.waitForFinished(5000);
+    return ms;
+}
+
+} // namespace
