@@ -494,6 +494,7 @@ private slots:
         env.insert(QStringLiteral("HOME"), h.Roots().Home);
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
         env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
         env.remove(QStringLiteral("WINEPREFIX"));
         auto run = [&](const QStringList& args) {
             QProcess p;
@@ -504,12 +505,25 @@ private slots:
         };
         QCOMPARE(run({"--list-prefixes"}), std::make_pair(1, QString()));
         LayOutEverything(h);
+        QThread::msleep(150); // hives changed just now are not remembered
         const auto [code, out] = run({"--list-prefixes"});
         QCOMPARE(code, 0);
         QCOMPARE(out, "Steam\t" + h.Outside("SteamLibrary/steamapps/compatdata/222/pfx") + u'\t' +
                           h.Outside("SteamLibrary/steamapps/compatdata/222/pfx/drive_c/Games/Quelvaris") +
                           "\nLutris\t" + h.Path("Games/quelvaris") + u'\t' +
                           h.Path("Games/quelvaris/drive_c/Games/Quelvaris2") + u'\n');
+        // --verbose says where the search looked, and that the hives were not read again.
+        QProcess verbose;
+        verbose.setProcessEnvironment(env);
+        verbose.start(QStringLiteral(QV_EDITOR), {"--list-prefixes", "--verbose"});
+        QVERIFY(verbose.waitForFinished(30000));
+        const QString log = QString::fromLocal8Bit(verbose.readAllStandardError());
+        QVERIFY2(log.contains("quelvaris.launchers: Steam " +
+                              h.Outside("SteamLibrary/steamapps/compatdata/222/pfx") +
+                              " unchanged since the last start\n"),
+                 qPrintable(log));
+        QVERIFY(log.contains("quelvaris.launchers: umu looks in " + h.Path("Games/umu") + " - not there\n"));
+        QVERIFY(!log.contains(" read\n"));
         // A name with a tab stays one line of three fields.
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/Tab\there"), true);
         QVERIFY(
