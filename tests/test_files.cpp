@@ -128,6 +128,10 @@ private slots:
         QTest::newRow("mask 39") << "C:\\Scan\\*.spg" << 39u << QStringList{".h.spg", "B.SPG", "a.spg"};
         QTest::newRow("mask 0 question") << "c:\\scan\\?.spg" << 0u << QStringList{"B.SPG", "a.spg"};
         QTest::newRow("missing dir") << "C:\\Nope\\*.*" << 16u << QStringList{};
+        // Through their short names (.SPG) too, as Wine lists them; a name the game's calls
+        // cannot carry (outside Windows-1252) is passed over.
+        QTest::newRow("short names") << "C:\\Missions\\*.spg" << 0u
+                                     << QStringList{"a.spg", "b.spg~", "c.spgx", "d.spg "};
     }
     void masks() {
         QFETCH(QString, pattern);
@@ -143,6 +147,10 @@ private slots:
         TestPrefix::setMode(dir + QStringLiteral("/RoDir"), 0555);
         QDir().mkpath(dir + QStringLiteral("/.hid"));
         QDir().mkpath(dir + QStringLiteral("/folder.spg"));
+        for (const QString& name :
+             {QStringLiteral("a.spg"), QStringLiteral("b.spg~"), QStringLiteral("c.spgx"),
+              QStringLiteral("d.spg "), QStringLiteral("e.spgx.bak"), QString::fromUtf8("Łukasz.spg")})
+            TestPrefix::write(p.host(QStringLiteral("Missions/")) + name, "");
         QStringList found;
         for (const FindEntry& e : FindFiles(pattern, mask))
             found << e.Name;
@@ -169,6 +177,41 @@ private slots:
                                         << "a?" << false;
         QTest::newRow("umlaut case") << QString::fromUtf16(u"\u00c4rger.spg")
                                      << QString::fromUtf16(u"\u00e4*") << true;
+        // Wine's matcher jumps to the first place after a '*' where the next character occurs.
+        QTest::newRow("star then question") << "abc"
+                                            << "*?" << false;
+        QTest::newRow("trailing dots") << "abc"
+                                       << "abc.." << true;
+        QTest::newRow("micro keeps its case")
+            << QString::fromUtf16(u"\u00b5") << QString::fromUtf16(u"\u039c") << false;
+    }
+
+    // The short names Wine gives (as its cAlternateFileName shows them).
+    void shortNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shortName");
+        QTest::newRow("an 8.3 name has none") << "01First.spg"
+                                              << "";
+        QTest::newRow("too long") << "02Second.spg~"
+                                  << "02SE~AJA.SPG";
+        QTest::newRow("a long extension") << "03Third.spgx"
+                                          << "03TH~JU2.SPG";
+        QTest::newRow("a trailing blank") << "04Fourth.spg "
+                                          << "04FO~3QQ.SPG";
+        QTest::newRow("a dot file") << ".versteckt.spg"
+                                    << "_VER~IHD.SPG";
+        QTest::newRow("characters DOS forbids") << "x+y=z;[1].spg"
+                                                << "X_Y_~MM4.SPG";
+        QTest::newRow("a dot at the end") << "ende."
+                                          << "ENDE~BXG";
+        QTest::newRow("nine characters") << "abcdefghi"
+                                         << "ABCD~GDH";
+        QTest::newRow("an umlaut") << QString::fromUtf8("Übung.spg") << "_BUN~LJQ.SPG";
+    }
+    void shortNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, shortName);
+        QCOMPARE(WineShortName(name), shortName);
     }
     void wildcard() {
         QFETCH(QString, name);

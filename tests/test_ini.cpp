@@ -46,9 +46,18 @@ private slots:
         QTest::newRow("empty value") << QByteArray("[A]\nk=\n") << "A"
                                      << "k"
                                      << "";
-        QTest::newRow("comment not a key") << QByteArray("[A]\n;k=1\n") << "A"
-                                           << ";k"
-                                           << "<def>";
+        QTest::newRow("a ; line is a key by its full name") << QByteArray("[A]\n;k=1\n") << "A"
+                                                            << ";k"
+                                                            << "1";
+        QTest::newRow("names fold A-Z only")
+            << QByteArray("[Caf\xe9]\nk=1\n") << QString::fromUtf8("CAFÉ") << "k"
+            << "<def>";
+        QTest::newRow("control bytes are no blanks") << QByteArray("[A]\nk=\x01v\x1a\x0b\n") << "A"
+                                                     << "k"
+                                                     << "\x01v";
+        QTest::newRow("not by the name after the ;") << QByteArray("[A]\n;k=1\n") << "A"
+                                                     << "k"
+                                                     << "<def>";
         QTest::newRow("no trailing comment") << QByteArray("[A]\nk=1 ; on\n") << "A"
                                              << "k"
                                              << "1 ; on";
@@ -100,8 +109,9 @@ private slots:
                                               "dchen \x80\x81\x9f\n")
                                 << "A"
                                 << "k" << QString::fromUtf16(u"M\u00e4dchen \u20ac\u0081\u0178");
-        QTest::newRow("nul bytes") << QByteArray("[A]\nk=a\0b\n", 10) << "A"
-                                   << "k" << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("a NUL ends the value") << QByteArray("[A]\nk=a\0b\n", 10) << "A"
+                                              << "k"
+                                              << "a";
         QTest::newRow("max 2047") << QByteArray("[A]\nk=" + QByteArray(3000, 'z') + "\n") << "A"
                                   << "k" << QString(2047, u'z');
         QTest::newRow("garbage") << QByteArray("\xff\xfe[\x01\x02=\x03]\n\n==\n[") << "A"
@@ -343,9 +353,10 @@ private slots:
         QStringList list{QStringLiteral("jump=old"), QStringLiteral("keep=1")};
         ini.ReadSectionValues("KEY", list);
         QCOMPARE(list, (QStringList{"keep=1", "32=Space", "13=Enter", "\"q\"=Q"}));
+        // Lines without "=" and comments are no keys of the list.
         QStringList keys;
         ini.ReadSection("key", keys);
-        QCOMPARE(keys, (QStringList{"32", "Jump", "13", "32", "\"q\"", "noeq"}));
+        QCOMPARE(keys, (QStringList{"32", "Jump", "13", "32", "\"q\""}));
     }
 
     void cutNameList_data() {

@@ -1,6 +1,7 @@
 // The editor's file layer against Wine's own functions on the same bytes: where the two
 // differ, the game (which reads through Wine) would not see what the editor wrote.
 #include "launchers/launchers.h"
+#include "platform/cp1252.h"
 #include "platform/exception.h"
 #include "platform/findfile.h"
 #include "platform/hivetext.h"
@@ -113,9 +114,9 @@ private slots:
         for (const char* name : {"b", "B", "a b", "a.b", "Ab", "aB", "ab", "10", "9", "2x", "Zeta", "zeta",
                                  "_x", "-x", "~t", ".x", ".A", "Zz"})
             QDir().mkpath(dir + u'/' + QLatin1String(name));
-        for (const QString& name :
-             {QStringLiteral("file1"), QStringLiteral("File0"), QString::fromUtf8("Ärger"),
-              QString::fromUtf8("ärger"), QStringLiteral(".dot")})
+        for (const QString& name : {QStringLiteral("file1"), QStringLiteral("File0"),
+                                    QString::fromUtf8("Ärger"), QString::fromUtf8("ärger"),
+                                    QStringLiteral(".dot"), QString::fromUtf8("µm"), QString::fromUtf8("ÿ")})
             write(dir + u'/' + name, "x");
         // Wine marks a dot file hidden whatever its attribute says.
         const QByteArray dot = QFile::encodeName(dir + QStringLiteral("/.dot"));
@@ -128,6 +129,126 @@ private slots:
                                             faReadOnly | faHidden | faSysFile | faDirectory | faArchive))
             ours << e.Name + u' ' + QString::number(e.Attr, 16);
         QCOMPARE(ours, m_probe->List(dir));
+    }
+
+    // A folder of mission files as editors and copies leave them: Wine matches a pattern
+    // against each name and against the short name it makes for it.
+    void shortNames() {
+        const QString dir = file("missions");
+        QDir().mkpath(dir);
+        const QStringList names{"01First.spg",
+                                "02Second.spg~",
+                                "03Third.spgx",
+                                "04Fourth.spg ",
+                                "Lange Mission.spg",
+                                "a.b.c",
+                                ".versteckt.spg",
+                                "x+y=z;[1].spg",
+                                QString::fromUtf8("Übung.spg"),
+                                "ABCDEFGH.IJK",
+                                "abcdefghi",
+                                "name.spgxx",
+                                "~tilde.SPG",
+                                "ende.",
+                                "..spg",
+                                "kurz.sp"};
+        for (const QString& name : names)
+            write(dir + u'/' + name, "x");
+        const QList<QByteArray> patterns{"*",   "*.spg",        "*.*",   "0?S*.SPG",
+                                         "*~*", "????????.spg", "*.sp?", "*."};
+        QList<QByteArray> ops;
+        for (const QByteArray& pattern : patterns)
+            ops << "list" << WineProbe::Hex(WineProbe::WinPath(dir) + "\\" + pattern);
+        const QStringList lines = m_probe->Ops(ops);
+        qsizetype at = 0;
+        for (const QByteArray& pattern : patterns) {
+            QStringList wine, ours;
+            for (; at < lines.size() && lines[at] != u"end"; ++at) {
+                const QStringList parts = lines[at].split(u' ');
+                const QString name = QString::fromLatin1(QByteArray::fromHex(parts[0].toLatin1()));
+                const QString shortName = parts.value(2) == u"-"
+                                              ? QString()
+                                              : QString::fromLatin1(QByteArray::fromHex(parts[2].toLatin1()));
+                wine << name;
+                if (name != u"." && name != u"..")
+                    QVERIFY2(WineShortName(name) == shortName,
+                             qPrintable(name + QStringLiteral(" -> ") + shortName));
+            }
+            ++at;
+            for (const FindEntry& e : FindFiles(dir + u'/' + QString::fromLatin1(pattern),
+                                                faReadOnly | faHidden | faSysFile | faDirectory | faArchive))
+                ours << e.Name;
+            QCOMPARE(ours, wine);
+        }
+    }
+
+    // One small INI file per way in which readers could differ from Wine: each value, the
+    // section list and the key list as Wine gives them.
+    void iniClasses_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArrayList>("keys");
+        QTest::addColumn<QByteArray>("def");
+        QTest::newRow("an empty section name")
+            << QByteArray("[Game]\r\nk=1\r\n[]\r\nx=2\r\n[Graphics]\r\nk=3\r\n") << QByteArray("Graphics")
+            << QByteArrayList{"k", "x"} << QByteArray("d");
+        QTest::newRow("names fold A-Z only")
+            << QByteArray("[Caf\xe9]\r\n\xc4rger=1\r\nk=2\r\n[CAF\xc9]\r\nk=3\r\n") << QByteArray("caf\xe9")
+            << QByteArrayList{"k", "\xc4RGER", "\xe4rger"} << QByteArray("d");
+        QTest::newRow("blanks and control bytes")
+            << QByteArray("[A]\r\n\xa0k\xa0=\x01v\x01\r\n\x0b\x0cw\x1a=\x1a\tx \x0b\r\n\x02y=\xa0z\xa0\r\n")
+            << QByteArray("A") << QByteArrayList{"\xa0k\xa0", "w", "\x02y", "k"} << QByteArray("d");
+        QTest::newRow("a NUL ends a name or value")
+            << QByteArray("[A\0B]\r\nk\0x=1\r\nv=a\0b\r\n", 22) << QByteArray("A")
+            << QByteArrayList{"k", "v", "kx"} << QByteArray("d");
+        QTest::newRow("key lines without =")
+            << QByteArray("[A]\r\nbare\r\nk=1\r\nbare=2\r\n=3\r\n") << QByteArray("A")
+            << QByteArrayList{"bare", "k"} << QByteArray("d");
+        QTest::newRow("an all-blank default")
+            << QByteArray("[A]\r\n") << QByteArray("A") << QByteArrayList{"k"} << QByteArray("   ");
+        QTest::newRow("a quoted default")
+            << QByteArray("[A]\r\n") << QByteArray("A") << QByteArrayList{"k"} << QByteArray("\"x y \"  ");
+        QTest::newRow("a semicolon line") << QByteArray("[A]\r\n;c=2\r\nk=1\r\n; note\r\n") << QByteArray("A")
+                                          << QByteArrayList{";c", "k", "; note"} << QByteArray("d");
+    }
+    void iniClasses() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArrayList, keys);
+        QFETCH(QByteArray, def);
+        const QString path = file("class.ini");
+        write(path, bytes);
+        const QByteArray win = WineProbe::Hex(WineProbe::WinPath(path));
+        QList<QByteArray> ops{"sections", win, "keys", win, WineProbe::Hex(section)};
+        for (const QByteArray& key : keys)
+            ops << "get" << win << WineProbe::Hex(section) << WineProbe::Hex(key) << WineProbe::Hex(def);
+        const QStringList lines = m_probe->Ops(ops);
+        QCOMPARE(lines.size(), 2 + keys.size());
+        // A list as its callers read the buffer: names up to the first empty one.
+        auto names = [](const QByteArray& buffer) {
+            QByteArrayList out;
+            for (const QByteArray& name : buffer.split('\0')) {
+                if (name.isEmpty()) break;
+                out << name;
+            }
+            return out;
+        };
+        auto encoded = [](const QStringList& list) {
+            QByteArrayList out;
+            for (const QString& n : list)
+                out << EncodeCp1252(n);
+            return out;
+        };
+        IniFile ini(path);
+        QStringList list;
+        ini.ReadSections(list);
+        QCOMPARE(encoded(list), names(WineProbe::Answer(lines[0])));
+        ini.ReadSection(DecodeCp1252(section), list);
+        QCOMPARE(encoded(list), names(WineProbe::Answer(lines[1])));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            QCOMPARE(
+                EncodeCp1252(ini.ReadString(DecodeCp1252(section), DecodeCp1252(keys[i]), DecodeCp1252(def))),
+                WineProbe::Answer(lines[2 + i]));
     }
 
     void serverUnderAnotherTmpdir() {

@@ -34,13 +34,29 @@ public:
     // FindFirstFileA/FindNextFileA over a host folder: "name attributes(hex)" in Wine's order.
     QStringList List(const QString& folder) const {
         QStringList entries;
-        for (const QString& line : Run({"list", Hex(WinPath(folder) + "\\*")})) {
+        for (const QStringList& e : Find(folder, "*"))
+            entries << e[0] + u' ' + e[1];
+        return entries;
+    }
+    // The same with a pattern: each entry's name, attributes and short name (empty for none),
+    // the names in Windows-1252 read as Latin-1.
+    QList<QStringList> Find(const QString& folder, const QByteArray& pattern) const {
+        QList<QStringList> entries;
+        for (const QString& line : Run({"list", Hex(WinPath(folder) + "\\" + pattern)})) {
             if (line == QStringLiteral("end")) break;
             const QStringList parts = line.split(u' ');
-            entries << QString::fromLatin1(QByteArray::fromHex(parts[0].toLatin1())) + u' ' + parts.value(1);
+            const QString shortName = parts.value(2);
+            entries.append({QString::fromLatin1(QByteArray::fromHex(parts[0].toLatin1())), parts.value(1),
+                            shortName == u"-"
+                                ? QString()
+                                : QString::fromLatin1(QByteArray::fromHex(shortName.toLatin1()))});
         }
         return entries;
     }
+    // Several operations in one run of the probe (Wine starts once): one answer line each,
+    // "list" answers up to its "end" line.
+    QStringList Ops(const QList<QByteArray>& args) const { return Run(args); }
+    static QByteArray Answer(const QString& line) { return QByteArray::fromHex(line.mid(1).toLatin1()); }
 
 private:
     QStringList Run(const QList<QByteArray>& args) const {

@@ -1,5 +1,6 @@
 #include "platform/findfile.h"
 
+#include "platform/cp1252.h"
 #include "platform/wineprefix.h"
 
 #include <QFile>
@@ -37,28 +38,99 @@ bool IsWindowsFileName(const QString& name) {
     return true;
 }
 
-bool MatchesWildcard(const QString& name, const QString& pattern) {
-    if (pattern == QStringLiteral("*") || pattern == QStringLiteral("*.*")) return true;
-    const QString n = name.toCaseFolded();
-    const QString p = pattern.toCaseFolded();
-    qsizetype ni = 0, pi = 0, starP = -1, starN = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
-            ++ni;
-            ++pi;
-        } else if (pi < p.size() && p[pi] == u'*') {
-            starP = pi++;
-            starN = ni;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ni = ++starN;
+char16_t WineUpper(char16_t c) {
+    // Wine's case table maps a letter only where the capital maps back to it: ı, ſ, µ and the
+    // title-case digraphs keep their form.
+    const char16_t upper = QChar(c).toUpper().unicode();
+    return QChar(upper).toLower().unicode() == c ? upper : c;
+}
+
+bool MatchesWildcard(QStringView name, QStringView pattern) {
+    // Wine's matcher: after a '*' it jumps to the next place where the character following
+    // the stars occurs, and after a mismatch it tries again one place further on; '.' and '*'
+    // at the end of the pattern match nothing.
+    auto same = [](QChar a, QChar b) { return WineUpper(a.unicode()) == WineUpper(b.unicode()); };
+    qsizetype n = 0, m = 0, joker = -1, retry = 0;
+    while (n < name.size() && m < pattern.size()) {
+        if (pattern[m] == u'*') {
+            while (m < pattern.size() && pattern[m] == u'*')
+                ++m;
+            if (m == pattern.size()) return true;
+            joker = m;
+            while (n < name.size() && !same(name[n], pattern[m]))
+                ++n;
+            retry = n;
+        } else if (pattern[m] == u'?') {
+            ++m;
+            ++n;
+        } else if (same(pattern[m], name[n])) {
+            ++m;
+            ++n;
+            if (m == pattern.size()) {
+                if (n == name.size()) return true;
+                if (joker >= 0) m = joker;
+            }
+        } else if (joker >= 0) {
+            m = joker;
+            n = ++retry;
         } else {
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == u'*')
-        ++pi;
-    return pi == p.size();
+    while (m < pattern.size() && (pattern[m] == u'.' || pattern[m] == u'*'))
+        ++m;
+    return n == name.size() && m == pattern.size();
+}
+
+namespace {
+// Characters no 8.3 name holds; the short name Wine makes puts '_' in their place.
+bool NotInShortName(char16_t c) {
+    return c > 0x7f || QStringView(u"*?<>|\"+=,;[] ~.").contains(QChar(c));
+}
+} // namespace
+
+bool IsDosName(QStringView name) {
+    if (name.size() > 12) return false;
+    if (name.startsWith(u'.')) return name == u"." || name == u"..";
+    qsizetype dot = -1;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c > 0x7f || QStringView(u"*?<>|\"+=,;[] :/\\").contains(QChar(c))) return false;
+        if (c == u'.') {
+            if (dot >= 0) return false;
+            dot = i;
+        }
+    }
+    if (dot < 0) return name.size() <= 8;
+    return dot <= 8 && name.size() - dot > 1 && name.size() - dot < 5;
+}
+
+QString WineShortName(QStringView name) {
+    if (name.isEmpty() || IsDosName(name)) return QString();
+    auto lower = [](QChar c) { return quint16(c.toLower().unicode()); };
+    quint16 hash = 0xbeef;
+    for (qsizetype i = 0; i + 1 < name.size(); ++i)
+        hash = quint16((hash << 3) ^ (hash >> 5) ^ lower(name[i]) ^ (lower(name[i + 1]) << 8));
+    hash = quint16((hash << 3) ^ (hash >> 5) ^ lower(name.back()));
+    // The extension starts at the last dot that is neither the first nor the last character.
+    qsizetype ext = -1;
+    for (qsizetype i = 1; i + 1 < name.size(); ++i)
+        if (name[i] == u'.') ext = i;
+    auto dosChar = [](QChar c) { return NotInShortName(c.unicode()) ? QChar(u'_') : c.toUpper(); };
+    QString out;
+    for (qsizetype i = 0; i < 4 && i < name.size() && i != ext; ++i)
+        out += dosChar(name[i]);
+    out += QString(5 - out.size(), u'~');
+    static const char16_t kHashChars[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    out += QChar(kHashChars[(hash >> 10) & 0x1f]);
+    out += QChar(kHashChars[(hash >> 5) & 0x1f]);
+    out += QChar(kHashChars[hash & 0x1f]);
+    if (ext >= 0) {
+        out += u'.';
+        for (qsizetype i = ext + 1; i < name.size() && i <= ext + 3; ++i)
+            out += dosChar(name[i]);
+    }
+    return out;
 }
 
 bool WineNameLess(const QString& a, const QString& b) {
@@ -68,7 +140,7 @@ bool WineNameLess(const QString& a, const QString& b) {
     if (rank(a) != rank(b)) return rank(a) < rank(b);
     const qsizetype n = qMin(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].toUpper().unicode(), y = b[i].toUpper().unicode();
+        const char16_t x = WineUpper(a[i].unicode()), y = WineUpper(b[i].unicode());
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -89,7 +161,14 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     while (dirent* e = ::readdir(d)) {
         const QString name = QFile::decodeName(e->d_name);
         if (!IsWindowsFileName(name) && name != QStringLiteral(".") && name != QStringLiteral("..")) continue;
-        if (!MatchesWildcard(name, wild)) continue;
+        // The game's calls see names in Windows-1252; one with other characters reaches the
+        // game altered and could not be opened by it under that name.
+        if (DecodeCp1252(EncodeCp1252(name)) != name) continue;
+        // Like Wine, a name also matches through the short name it has for it.
+        if (!MatchesWildcard(name, wild)) {
+            const QString shortName = WineShortName(name);
+            if (shortName.isEmpty() || !MatchesWildcard(shortName, wild)) continue;
+        }
         const quint32 attr = HostFileAttributes(*hostDir + u'/' + name, name);
         if (attr == 0) continue; // dangling link or link loop
         if (attr & excluding) continue;

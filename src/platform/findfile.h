@@ -26,17 +26,24 @@ quint32 HostFileAttributes(const QString& hostPath, const QString& name);
 // lead a path built from it out of its folder.
 bool IsWindowsFileName(const QString& name);
 
-// Case-insensitive match of a long file name against a pattern with * and ?.
-bool MatchesWildcard(const QString& name, const QString& pattern);
+// Case-insensitive match of a file name against a pattern with * and ?, as Wine matches.
+bool MatchesWildcard(QStringView name, QStringView pattern);
+// The upper case Wine compares names in.
+char16_t WineUpper(char16_t c);
+// Whether a name is a valid 8.3 name (then it is its own short name).
+bool IsDosName(QStringView name);
+// The 8.3 short name Wine makes for a long name; empty for a name that is a valid 8.3 name.
+QString WineShortName(QStringView name);
 
 // The order in which Wine lists a folder: "." and "..", then the names compared code unit
-// by code unit in upper case, names equal but for case by their own code units.
+// by code unit in Wine's upper case, names equal but for case by their own code units.
 bool WineNameLess(const QString& a, const QString& b);
 
-// The entries that match a Windows wild-card pattern (dir\*.ext), with their attribute
-// words, in the order Wine lists them. An entry is skipped when it carries hidden, system,
-// volume label or directory and the mask lacks that bit; other bits never exclude. Entries
-// whose names are no Windows file names are passed over ("." and ".." are listed).
+// The entries that match a Windows wild-card pattern (dir\*.ext) by their names or their
+// short names, with their attribute words, in the order Wine lists them. An entry is skipped
+// when it carries hidden, system, volume label or directory and the mask lacks that bit;
+// other bits never exclude. Entries whose names are no Windows file names, or hold
+// characters outside Windows-1252, are passed over ("." and ".." are listed).
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);
 
 // True only for an existing file; a directory of that name gives false.

@@ -18,8 +18,47 @@ namespace {
 
 const qsizetype kMaxValue = 2047;
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Wine's blanks around names and values: tab, LF, VT, FF, CR, space and ^Z (DOS's end of
+// file); other control bytes and the no-break space belong to the name.
+bool IsBlank(char16_t c) {
+    return (c >= 9 && c <= 13) || c == 32 || c == 0x1a;
+}
+QByteArrayView TrimBlanks(QByteArrayView bytes) {
+    qsizetype b = 0, e = bytes.size();
+    while (b < e && IsBlank(static_cast<unsigned char>(bytes[b])))
+        ++b;
+    while (e > b && IsBlank(static_cast<unsigned char>(bytes[e - 1])))
+        --e;
+    return bytes.sliced(b, e - b);
+}
+QString TrimBlanks(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && IsBlank(text[b].unicode()))
+        ++b;
+    while (e > b && IsBlank(text[e - 1].unicode()))
+        --e;
+    return text.mid(b, e - b).toString();
+}
+// Names and values are C strings for Wine: a NUL ends them.
+QByteArrayView UpToNul(QByteArrayView bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.first(nul);
+}
+
+// Wine compares section and key names folding A-Z only: "Café" is not "CAFÉ".
+bool SameName(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i].unicode()) != fold(b[i].unicode())) return false;
+    return true;
+}
+
+// A quoted text loses its quotes (both ' or both ").
+QStringView Unquoted(QStringView text) {
+    if (text.size() >= 2 && (text[0] == u'"' || text[0] == u'\'') && text.back() == text[0])
+        return text.sliced(1, text.size() - 2);
+    return text;
 }
 
 } // namespace
@@ -110,7 +149,7 @@ void IniFile::Parse() {
     }
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const Line& l = m_lines[i];
-        const QByteArrayView content = TrimBytes(QByteArrayView(d + l.start, l.end - l.start));
+        const QByteArrayView content = TrimBlanks(QByteArrayView(d + l.start, l.end - l.start));
         // A header needs its "]" (the last one on the line); "[Game" alone is a key line of
         // the section before, as Wine reads it.
         if (content.isEmpty() || content[0] != '[') continue;
@@ -118,12 +157,12 @@ void IniFile::Parse() {
         if (close < 0) continue;
         const QByteArrayView name = content.sliced(1, close - 1);
         if (!m_sections.isEmpty()) m_sections.last().last = i;
-        m_sections.append({Decode(TrimBytes(name)), i, i + 1, m_lines.size()});
+        m_sections.append({Decode(UpToNul(TrimBlanks(name))), i, i + 1, m_lines.size()});
     }
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& section) const {
-    const QString wanted = TrimText(section);
+    const QString wanted = TrimBlanks(section);
     for (const Section& s : m_sections)
         if (SameName(s.name, wanted)) return &s;
     return nullptr;
@@ -132,17 +171,17 @@ const IniFile::Section* IniFile::FindSection(const QString& section) const {
 bool IniFile::KeyOfLine(qsizetype line, QString& key, qsizetype& eq) const {
     const Line& l = m_lines[line];
     const QByteArrayView raw(m_data.constData() + l.start, l.end - l.start);
-    const QByteArrayView content = TrimBytes(raw);
-    if (content.isEmpty() || content[0] == ';') return false;
+    if (TrimBlanks(raw).isEmpty()) return false;
     const qsizetype e = raw.indexOf('=');
     // A line without "=" is a key without a value: it hides a later line of the same key.
-    key = Decode(TrimBytes(e < 0 ? raw : raw.first(e)));
+    // A line starting with ";" is a key too when asked for by its name, but no key lists it.
+    key = Decode(UpToNul(TrimBlanks(e < 0 ? raw : raw.first(e))));
     eq = e < 0 ? -1 : l.start + e;
     return true;
 }
 
 qsizetype IniFile::FindKey(const Section& s, const QString& key) const {
-    const QString wanted = TrimText(key);
+    const QString wanted = TrimBlanks(key);
     QString name;
     qsizetype eq;
     for (qsizetype i = s.first; i < s.last; ++i)
@@ -158,16 +197,15 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
     qsizetype eq = -1;
     if (line >= 0) KeyOfLine(line, name, eq);
     if (eq < 0) {
-        // The default loses its trailing blanks, as Wine and Windows give it.
+        // The default loses its trailing spaces but the first character, and its quotes.
         qsizetype n = defaultValue.size();
-        while (n > 0 && defaultValue[n - 1] == u' ')
+        while (n > 1 && defaultValue[n - 1] == u' ')
             --n;
-        return defaultValue.left(n);
+        return Unquoted(QStringView(defaultValue).left(n)).toString();
     }
-    QByteArrayView value = TrimBytes(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1));
-    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-        value = value.sliced(1, value.size() - 2);
-    return Decode(value.first(qMin(value.size(), kMaxValue)));
+    const QByteArrayView value =
+        UpToNul(TrimBlanks(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1)));
+    return Unquoted(Decode(value)).left(kMaxValue).toString();
 }
 
 void IniFile::RaiseWriteError() const {
@@ -198,17 +236,17 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             QString name;
             qsizetype eq;
             KeyOfLine(line, name, eq);
-            if (eq >= 0 && TrimBytes(QByteArrayView(m_data.constData() + eq + 1, l.end - eq - 1)) == val)
+            if (eq >= 0 && TrimBlanks(QByteArrayView(m_data.constData() + eq + 1, l.end - eq - 1)) == val)
                 return;
             // A bare key line gets its "=" and the value.
             const qsizetype nameEnd = eq < 0 ? l.end : eq;
             const QByteArrayView before(m_data.constData() + l.start, nameEnd - l.start);
             qsizetype lead = 0;
-            while (lead < before.size() && static_cast<unsigned char>(before[lead]) <= 32)
+            while (lead < before.size() && IsBlank(static_cast<unsigned char>(before[lead])))
                 ++lead;
             out = m_data.left(l.start);
             out += before.first(lead);
-            out += TrimBytes(before);
+            out += TrimBlanks(before);
             out += '=';
             out += val;
             out += m_data.mid(l.end);
@@ -216,21 +254,21 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             qsizetype at = s->last;
             while (at > s->first) {
                 const Line& l = m_lines[at - 1];
-                if (!TrimBytes(QByteArrayView(m_data.constData() + l.start, l.end - l.start)).isEmpty())
+                if (!TrimBlanks(QByteArrayView(m_data.constData() + l.start, l.end - l.start)).isEmpty())
                     break;
                 --at;
             }
             const Line& prev = m_lines[at - 1];
             out = m_data.left(prev.next);
             if (prev.next == prev.end) out += crlf;
-            out += Encode(TrimText(key)) + '=' + val + crlf;
+            out += Encode(TrimBlanks(key)) + '=' + val + crlf;
             out += m_data.mid(prev.next);
         }
     } else {
         out = m_data;
         if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r')) out += crlf;
-        out += '[' + Encode(TrimText(section)) + ']' + crlf;
-        out += Encode(TrimText(key)) + '=' + val + crlf;
+        out += '[' + Encode(TrimBlanks(section)) + ']' + crlf;
+        out += Encode(TrimBlanks(key)) + '=' + val + crlf;
     }
     m_data = out;
     Parse();
@@ -250,7 +288,7 @@ void IniFile::ReadSections(QStringList& list) {
     list.clear();
     QStringList names;
     for (const Section& s : m_sections)
-        names << s.name;
+        if (!s.name.isEmpty()) names << s.name; // Wine lists no "[]" section
     list = CutNameList(names);
 }
 
@@ -262,8 +300,9 @@ void IniFile::ReadSection(const QString& section, QStringList& list) {
     QStringList names;
     QString name;
     qsizetype eq;
+    // Wine lists the lines with "=" only, and no comment.
     for (qsizetype i = s->first; i < s->last; ++i)
-        if (KeyOfLine(i, name, eq)) names << name;
+        if (KeyOfLine(i, name, eq) && eq >= 0 && !name.startsWith(u';')) names << name;
     list = CutNameList(names);
 }
 

@@ -2,7 +2,10 @@
    operation per argument group, each answer on its own line of standard output.
      get FILE SECTION KEY DEFAULT   GetPrivateProfileStringA; the value as hex bytes
      set FILE SECTION KEY VALUE     WritePrivateProfileStringA; "ok" or "fail"
-     list PATTERN                   FindFirstFileA/FindNextFileA: name and attributes, hex
+     list PATTERN                   FindFirstFileA/FindNextFileA: name, attributes and short
+                                    name (- for none), the names as hex
+     sections FILE                  GetPrivateProfileSectionNamesA: the buffer as hex
+     keys FILE SECTION              GetPrivateProfileStringA without a key: the buffer as hex
    Texts on the command line are hex bytes too, so no code page gets in the way. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,12 +51,31 @@ int main(int argc, char **argv) {
             if (h != INVALID_HANDLE_VALUE) {
                 do {
                     puthex(fd.cFileName, strlen(fd.cFileName));
-                    printf(" %lx\n", (unsigned long)fd.dwFileAttributes);
+                    printf(" %lx ", (unsigned long)fd.dwFileAttributes);
+                    if (fd.cAlternateFileName[0])
+                        puthex(fd.cAlternateFileName, strlen(fd.cAlternateFileName));
+                    else
+                        printf("-");
+                    printf("\n");
                 } while (FindNextFileA(h, &fd));
                 FindClose(h);
             }
             printf("end\n");
             i += 2;
+        } else if (!strcmp(argv[i], "sections") && i + 1 < argc) {
+            static char buf[16384];
+            DWORD n = GetPrivateProfileSectionNamesA(buf, sizeof buf, unhex(argv[i + 1]));
+            printf("=");
+            puthex(buf, n);
+            printf("\n");
+            i += 2;
+        } else if (!strcmp(argv[i], "keys") && i + 2 < argc) {
+            static char buf[16384];
+            DWORD n = GetPrivateProfileStringA(unhex(argv[i + 2]), NULL, "", buf, sizeof buf, unhex(argv[i + 1]));
+            printf("=");
+            puthex(buf, n);
+            printf("\n");
+            i += 3;
         } else {
             fprintf(stderr, "bad operation %s\n", argv[i]);
             return 2;
