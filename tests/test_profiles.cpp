@@ -113,6 +113,17 @@ private slots:
         QTest::newRow("leading hyphen")
             << QStringList{"02 - Z", "-1Abc", "01 - A"} << QStringList{"01 - A", "02 - Z", "-1Abc"};
         QTest::newRow("apostrophe") << QStringList{"Orks Tal", "O'Neil"} << QStringList{"O'Neil", "Orks Tal"};
+        // Hyphens, apostrophes and dashes tell equal texts apart, after those without them.
+        QTest::newRow("equal but for a hyphen")
+            << QStringList{"co-op", "coop"} << QStringList{"coop", "co-op"};
+        QTest::newRow("equal but for an apostrophe")
+            << QStringList{"O'Brien", "OBrien"} << QStringList{"OBrien", "O'Brien"};
+        QTest::newRow("an en dash like a hyphen") << QStringList{QString::fromUtf8("a–b"), "a-c", "ab"}
+                                                  << QStringList{"ab", QString::fromUtf8("a–b"), "a-c"};
+        QTest::newRow("symbols") << QStringList{"_a", "(a", ".a", "&a", "#a", "[a"}
+                                 << QStringList{"#a", "&a", "(a", ".a", "[a", "_a"};
+        QTest::newRow("letters of other kinds") << QString::fromUtf8("Þorn|Ðal|½|µm|Tor|Dal|1").split(u'|')
+                                                << QString::fromUtf8("µm|½|1|Dal|Ðal|Þorn|Tor").split(u'|');
         QTest::newRow("umlaut with its letter")
             << QStringList{"Zacke", "Übung", "Turm", "Vase"} << QStringList{"Turm", "Übung", "Vase", "Zacke"};
     }

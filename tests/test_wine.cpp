@@ -6,6 +6,7 @@
 #include "platform/findfile.h"
 #include "platform/hivetext.h"
 #include "platform/inifile.h"
+#include "platform/textlist.h"
 #include "platform/winregistry.h"
 #include "winprobe.h"
 
@@ -249,6 +250,39 @@ private slots:
             QCOMPARE(
                 EncodeCp1252(ini.ReadString(DecodeCp1252(section), DecodeCp1252(keys[i]), DecodeCp1252(def))),
                 WineProbe::Answer(lines[2 + i]));
+    }
+
+    // The catalogue's order: the sort key of every Windows-1252 character, and of texts that
+    // put the characters together, equals Wine's (LCMapStringA, case ignored); keys compare as
+    // Wine's CompareStringA compares the texts.
+    void sortKeys() {
+        QByteArrayList texts;
+        for (int b = 1; b < 256; ++b)
+            texts << QByteArray(1, char(b));
+        texts << "co-op"
+              << "coop"
+              << "O'Brien"
+              << "a\x96-b\x97"
+              << "\xdeorn"
+              << "\xc6on\xad-x"
+              << "b\xe4\xaa"
+              << "11 - Nebel-Wald"
+              << "\x01a-\x01";
+        QList<QByteArray> ops;
+        for (const QByteArray& t : texts)
+            ops << "sortkey" << WineProbe::Hex(t);
+        for (qsizetype i = texts.size() - 9; i + 1 < texts.size(); ++i)
+            ops << "compare" << WineProbe::Hex(texts[i]) << WineProbe::Hex(texts[i + 1]);
+        const QStringList lines = m_probe->Ops(ops);
+        QCOMPARE(lines.size(), texts.size() + 8);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QVERIFY2(WineSortKey(DecodeCp1252(texts[i])) == WineProbe::Answer(lines[i]),
+                     texts[i].toHex().constData());
+        for (qsizetype i = texts.size() - 9; i + 1 < texts.size(); ++i) {
+            const QByteArray a = WineSortKey(DecodeCp1252(texts[i])),
+                             b = WineSortKey(DecodeCp1252(texts[i + 1]));
+            QCOMPARE((a > b) - (a < b), lines[texts.size() + i - (texts.size() - 9)].toInt());
+        }
     }
 
     void serverUnderAnotherTmpdir() {

@@ -6,6 +6,8 @@
                                     name (- for none), the names as hex
      sections FILE                  GetPrivateProfileSectionNamesA: the buffer as hex
      keys FILE SECTION              GetPrivateProfileStringA without a key: the buffer as hex
+     sortkey TEXT                   LCMapStringA(LCMAP_SORTKEY | NORM_IGNORECASE), user locale
+     compare A B                    CompareStringA(NORM_IGNORECASE), user locale: -1, 0 or 1
    Texts on the command line are hex bytes too, so no code page gets in the way. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -75,6 +77,18 @@ int main(int argc, char **argv) {
             printf("=");
             puthex(buf, n);
             printf("\n");
+            i += 3;
+        } else if (!strcmp(argv[i], "sortkey") && i + 1 < argc) {
+            char key[1024];
+            int n = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, unhex(argv[i + 1]), -1, key,
+                                 sizeof key);
+            printf("=");
+            puthex(key, n > 0 ? (size_t)n : 0);
+            printf("\n");
+            i += 2;
+        } else if (!strcmp(argv[i], "compare") && i + 2 < argc) {
+            int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, unhex(argv[i + 1]), -1, unhex(argv[i + 2]), -1);
+            printf("%d\n", r - 2);
             i += 3;
         } else {
             fprintf(stderr, "bad operation %s\n", argv[i]);
