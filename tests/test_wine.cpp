@@ -132,6 +132,24 @@ private slots:
         QCOMPARE(ours, m_probe->List(dir));
     }
 
+    // Every character of Windows-1252 above ASCII in a name, against letters that sort near
+    // it: Wine's upper case decides the order.
+    void listingOrderOfEveryCharacter() {
+        const QString dir = file("letters");
+        QDir().mkpath(dir);
+        for (int b = 0x80; b < 0x100; ++b)
+            write(dir + u'/' + DecodeCp1252(QByteArray(1, char(b))) + u'x', "x");
+        for (const char* name : {"Mx", "mx", "Sx", "Yx", "Zx", "zx", "~x"})
+            write(dir + u'/' + QLatin1String(name), "x");
+        QStringList ours;
+        for (const FindEntry& e : FindFiles(dir + QStringLiteral("/*"), faDirectory | faArchive))
+            ours << e.Name + u' ' + QString::number(e.Attr, 16);
+        QStringList wine;
+        for (const QString& entry : m_probe->List(dir))
+            wine << DecodeCp1252(entry.toLatin1());
+        QCOMPARE(ours, wine);
+    }
+
     // A folder of mission files as editors and copies leave them: Wine matches a pattern
     // against each name and against the short name it makes for it.
     void shortNames() {
