@@ -190,10 +190,10 @@ QString ManPage() {
     for (const OptionRow& o : Options())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));
     page += QStringLiteral(".PP\n") + Roff(kQtOptionsText) + u'\n';
-    page += QStringLiteral(
-        ".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n"
-        ".TP\n.B QT_LOGGING_RULES\nMit quelvaris.*.info=true wie \\-\\-verbose.\n"
-        ".TP\n.B XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME\nErsetzen ~/.cache, ~/.config und ~/.local/state bei den Dateien unten.\n");
+    page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n"
+                           ".TP\n.B QT_LOGGING_RULES\nMit quelvaris.*.info=true wie \\-\\-verbose.\n"
+                           ".TP\n.B XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME\nErsetzen ~/.cache, "
+                           "~/.config und ~/.local/state bei den Dateien unten.\n");
     page += QStringLiteral(
         ".SH DATEIEN\n.TP\n.I ~/.cache/quelvaris\\-config/prefixes\n"
         "Was die system.reg jedes Präfixes beim letzten Start enthielt; ein späterer Start liest nur die "
