@@ -363,6 +363,10 @@ private slots:
             QCOMPARE(back->value(it.key()).GameWinDir, it->GameWinDir);
         }
         QCOMPARE(PrefixCacheText(*back), PrefixCacheText(cache));
+        // No prefix at all, and a blank line where one belongs.
+        const auto none = ParsePrefixCache(PrefixCacheText(PrefixCache()));
+        QVERIFY(none && none->isEmpty());
+        QVERIFY(!ParsePrefixCache(PrefixCacheText(PrefixCache()) + "\n"));
     }
 
     void lutrisFiles_data() {

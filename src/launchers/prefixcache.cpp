@@ -56,9 +56,9 @@ QByteArray PrefixCacheText(const PrefixCache& cache) {
 std::optional<PrefixCache> ParsePrefixCache(const QByteArray& text) {
     if (!text.startsWith(kFirstLine + '\n') || !text.endsWith('\n')) return std::nullopt;
     PrefixCache cache;
-    const QList<QByteArray> lines = text.sliced(kFirstLine.size() + 1).chopped(1).split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.isEmpty() && lines.size() == 1) break; // no prefix at all
+    const QByteArray body = text.sliced(kFirstLine.size() + 1);
+    if (body.isEmpty()) return cache; // no prefix at all
+    for (const QByteArray& line : body.chopped(1).split('\n')) {
         const QList<QByteArray> f = line.split('\t');
         if (f.size() != 8 || f[0].isEmpty() || (f[6] != "0" && f[6] != "1") ||
             (f[6] == "0" && !f[7].isEmpty()))
