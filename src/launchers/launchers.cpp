@@ -474,7 +474,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         found.append({c.Launcher, c.Prefix, *dir,
                       HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *dir).value_or(QString()))});
     }
-    if (!cacheFile.isEmpty() && (!remembered || PrefixCacheText(after) != PrefixCacheText(before))) {
+    if (!cacheFile.isEmpty() && (!remembered || after != before)) {
         if (!SavePrefixCache(cacheFile, after))
             qCInfo(lcLaunchers).noquote() << "cache" << cacheFile << "could not be written";
     }

@@ -20,6 +20,7 @@ struct HiveStamp {
 struct CachedHive {
     HiveStamp Stamp;
     std::optional<QString> GameWinDir; // the game's installation folder, if the hive held it
+    bool operator==(const CachedHive&) const = default;
 };
 
 // Prefix folder -> what its hive held.
