@@ -44,11 +44,12 @@ QByteArray PrefixCacheText(const PrefixCache& cache) {
     for (const QString& folder : folders) {
         const CachedHive& c = cache[folder];
         const HiveStamp& s = c.Stamp;
-        text += folder.toUtf8().toPercentEncoding() + '\t' + QByteArray::number(s.Device) + '\t' +
-                QByteArray::number(s.Inode) + '\t' + QByteArray::number(s.Size) + '\t' +
-                QByteArray::number(s.ModifiedNs) + '\t' + QByteArray::number(s.ChangedNs) + '\t' +
-                (c.GameWinDir ? "1\t" + c.GameWinDir->toUtf8().toPercentEncoding() : QByteArray("0\t")) +
-                '\n';
+        text +=
+            folder.toUtf8().toPercentEncoding("/") + '\t' + QByteArray::number(s.Device) + '\t' +
+            QByteArray::number(s.Inode) + '\t' + QByteArray::number(s.Size) + '\t' +
+            QByteArray::number(s.ModifiedNs) + '\t' + QByteArray::number(s.ChangedNs) + '\t' +
+            (c.GameWinDir ? "1\t" + c.GameWinDir->toUtf8().toPercentEncoding(":\\ ") : QByteArray("0\t")) +
+            '\n';
     }
     return text;
 }
