@@ -13,11 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
@@ -446,33 +449,67 @@ std::optional<QString> GameInstallDir(const QString& prefix) {
     return ReadMachineString(prefix, kGameMachineKey, kInstallPathName);
 }
 
+namespace {
+// Runs work(i) for each index, on up to eight threads: a hive that is not in the page cache
+// costs a few small reads from the disk, one after the other, and several hives read at a time
+// let the disk serve them together.
+void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::function<void(qsizetype)>& work) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k; (k = next++) < indexes.size();)
+            work(indexes[k]);
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < std::min<size_t>(8, indexes.size()); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+}
+} // namespace
+
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     const QString cacheFile = PrefixCacheFile(roots.CacheHome);
     const std::optional<PrefixCache> remembered = LoadPrefixCache(cacheFile);
     const PrefixCache before = remembered.value_or(PrefixCache());
+    const QList<PrefixCandidate> candidates = CandidatePrefixes(roots);
+    struct Reading {
+        std::optional<HiveStamp> stamp;
+        std::optional<QString> dir;
+        bool cached = false;
+    };
+    std::vector<Reading> readings(size_t(candidates.size()));
+    std::vector<qsizetype> toRead;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        Reading& r = readings[size_t(i)];
+        // Stamped before the reading: a change during it shows at the next start.
+        r.stamp = StampOf(candidates[i].Prefix + QStringLiteral("/system.reg"));
+        const auto cached = before.constFind(candidates[i].Prefix);
+        if (r.stamp && cached != before.constEnd() && cached->Stamp == *r.stamp) {
+            r.dir = cached->GameWinDir;
+            r.cached = true;
+        } else {
+            toRead.push_back(i);
+        }
+    }
+    ForEachInParallel(toRead,
+                      [&](qsizetype i) { readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix); });
+
     PrefixCache after;
     QList<GamePrefix> found;
-    for (const PrefixCandidate& c : CandidatePrefixes(roots)) {
-        const QString hive = c.Prefix + QStringLiteral("/system.reg");
-        // Stamped before the reading: a change during it shows at the next start.
-        const auto stamp = StampOf(hive);
-        const auto cached = before.constFind(c.Prefix);
-        std::optional<QString> dir;
-        if (stamp && cached != before.constEnd() && cached->Stamp == *stamp) {
-            dir = cached->GameWinDir;
-            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "unchanged since the last start";
-        } else {
-            dir = GameInstallDir(c.Prefix);
-            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "read";
-        }
-        if (stamp && !StampTooFresh(*stamp)) after.insert(c.Prefix, {*stamp, dir});
-        if (!dir) {
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const PrefixCandidate& c = candidates[i];
+        const Reading& r = readings[size_t(i)];
+        qCInfo(lcLaunchers).noquote()
+            << c.Launcher << c.Prefix << (r.cached ? "unchanged since the last start" : "read");
+        if (r.stamp && !StampTooFresh(*r.stamp)) after.insert(c.Prefix, {*r.stamp, r.dir});
+        if (!r.dir) {
             qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "passed over: no game value";
             continue;
         }
-        qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *dir;
-        found.append({c.Launcher, c.Prefix, *dir,
-                      HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *dir).value_or(QString()))});
+        qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *r.dir;
+        found.append({c.Launcher, c.Prefix, *r.dir,
+                      HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *r.dir).value_or(QString()))});
     }
     if (!cacheFile.isEmpty() && (!remembered || after != before)) {
         if (!SavePrefixCache(cacheFile, after))
