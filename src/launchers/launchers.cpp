@@ -24,7 +24,6 @@
 #include <vector>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
-#include <yaml-cpp/yaml.h>
 
 namespace {
 
@@ -107,7 +106,8 @@ public:
             return;
         }
         m_seen.insert(id);
-        m_found.append({launcher, QDir::cleanPath(folder)});
+        // Stamped before the hive is read: a change during the reading shows at the next start.
+        m_found.append({launcher, QDir::cleanPath(folder), StampOf(hive)});
     }
     QList<PrefixCandidate> Result() const { return m_found; }
 
@@ -474,7 +474,6 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     const PrefixCache before = remembered.value_or(PrefixCache());
     const QList<PrefixCandidate> candidates = CandidatePrefixes(roots);
     struct Reading {
-        std::optional<HiveStamp> stamp;
         std::optional<QString> dir;
         bool cached = false;
     };
@@ -482,10 +481,8 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     std::vector<qsizetype> toRead;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         Reading& r = readings[size_t(i)];
-        // Stamped before the reading: a change during it shows at the next start.
-        r.stamp = StampOf(candidates[i].Prefix + QStringLiteral("/system.reg"));
         const auto cached = before.constFind(candidates[i].Prefix);
-        if (r.stamp && cached != before.constEnd() && cached->Stamp == *r.stamp) {
+        if (cached != before.constEnd() && cached->Stamp == candidates[i].Hive) {
             r.dir = cached->GameWinDir;
             r.cached = true;
         } else {
@@ -502,7 +499,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         const Reading& r = readings[size_t(i)];
         qCInfo(lcLaunchers).noquote()
             << c.Launcher << c.Prefix << (r.cached ? "unchanged since the last start" : "read");
-        if (r.stamp && !StampTooFresh(*r.stamp)) after.insert(c.Prefix, {*r.stamp, r.dir});
+        if (!StampTooFresh(c.Hive)) after.insert(c.Prefix, {c.Hive, r.dir});
         if (!r.dir) {
             qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "passed over: no game value";
             continue;

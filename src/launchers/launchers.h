@@ -2,6 +2,8 @@
 // Finds the Wine prefixes that the player's launchers keep (see LauncherNames) and those of
 // them that hold the game. Reads the launchers' files and the prefixes' hives only, and never
 // starts Wine; the one file it writes is its cache of what each hive held.
+#include "launchers/prefixcache.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@ struct SearchRoots {
 struct PrefixCandidate {
     QString Launcher; // "Steam", "Lutris", "Heroic", "Bottles", "umu", "winetricks", ... or "Wine"
     QString Prefix;   // a folder holding system.reg
+    HiveStamp Hive;   // that system.reg as the search found it
 };
 
 struct GamePrefix {

@@ -22,9 +22,7 @@ qint64 Nanoseconds(const struct timespec& t) {
 
 } // namespace
 
-std::optional<HiveStamp> StampOf(const QString& file) {
-    struct stat st;
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+HiveStamp StampOf(const struct stat& st) {
     return HiveStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim),
                      Nanoseconds(st.st_ctim)};
 }
@@ -36,8 +34,7 @@ bool StampTooFresh(const HiveStamp& stamp) {
 }
 
 QByteArray PrefixCacheText(const PrefixCache& cache) {
-    // Sorted, so that the same content gives the same bytes and an unchanged cache is not
-    // written again.
+    // Sorted, so that the same content always gives the same bytes.
     QStringList folders = cache.keys();
     folders.sort();
     QByteArray text = kFirstLine + '\n';

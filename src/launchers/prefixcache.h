@@ -26,8 +26,9 @@ struct CachedHive {
 // Prefix folder -> what its hive held.
 using PrefixCache = QHash<QString, CachedHive>;
 
-// The stamp of a file (links followed); nothing when it cannot be stat'ed.
-std::optional<HiveStamp> StampOf(const QString& file);
+struct stat;
+// The stamp of a file as stat gave it.
+HiveStamp StampOf(const struct stat& st);
 // Whether a file read until now changed so shortly before that a further change within the
 // same tick of the file system's clock could leave its stamp as it is: such a reading is not
 // remembered.
