@@ -39,19 +39,5 @@ QByteArray EncodeCp1252(QStringView text) {
 }
 
 QString TrimText(QStringView text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.mid(b, e - b).toString();
-}
-
-QByteArrayView TrimBytes(QByteArrayView bytes) {
-    qsizetype b = 0, e = bytes.size();
-    while (b < e && static_cast<unsigned char>(bytes[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(bytes[e - 1]) <= 32)
-        --e;
-    return bytes.sliced(b, e - b);
+    return TrimEnds(text, [](char16_t c) { return c <= 32; }).toString();
 }

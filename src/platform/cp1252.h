@@ -7,6 +7,24 @@
 QString DecodeCp1252(QByteArrayView bytes);
 QByteArray EncodeCp1252(QStringView text);
 
+// A character's code, from a text or from Windows-1252 bytes.
+inline char16_t CharCode(QChar c) {
+    return c.unicode();
+}
+inline char16_t CharCode(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// A text or its bytes without the leading and trailing characters that `blank` (given each
+// character's code) calls blanks.
+template <typename View, typename Blank> View TrimEnds(View text, Blank blank) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && blank(CharCode(text[b])))
+        ++b;
+    while (e > b && blank(CharCode(text[e - 1])))
+        --e;
+    return text.sliced(b, e - b);
+}
+
 // Trims every leading and trailing character with a code of 32 or less.
 QString TrimText(QStringView text);
-QByteArrayView TrimBytes(QByteArrayView bytes);

@@ -24,20 +24,10 @@ bool IsBlank(char16_t c) {
     return (c >= 9 && c <= 13) || c == 32 || c == 0x1a;
 }
 QByteArrayView TrimBlanks(QByteArrayView bytes) {
-    qsizetype b = 0, e = bytes.size();
-    while (b < e && IsBlank(static_cast<unsigned char>(bytes[b])))
-        ++b;
-    while (e > b && IsBlank(static_cast<unsigned char>(bytes[e - 1])))
-        --e;
-    return bytes.sliced(b, e - b);
+    return TrimEnds(bytes, IsBlank);
 }
 QString TrimBlanks(QStringView text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && IsBlank(text[b].unicode()))
-        ++b;
-    while (e > b && IsBlank(text[e - 1].unicode()))
-        --e;
-    return text.mid(b, e - b).toString();
+    return TrimEnds(text, IsBlank).toString();
 }
 // Names and values are C strings for Wine: a NUL ends them.
 QByteArrayView UpToNul(QByteArrayView bytes) {
@@ -242,7 +232,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             const qsizetype nameEnd = eq < 0 ? l.end : eq;
             const QByteArrayView before(m_data.constData() + l.start, nameEnd - l.start);
             qsizetype lead = 0;
-            while (lead < before.size() && IsBlank(static_cast<unsigned char>(before[lead])))
+            while (lead < before.size() && IsBlank(CharCode(before[lead])))
                 ++lead;
             out = m_data.left(l.start);
             out += before.first(lead);
