@@ -79,20 +79,13 @@ long PeakMemoryKb(const QByteArray& program, const QList<QByteArray>& args, cons
     return usage.ru_maxrss;
 }
 
-Timings Sorted(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return Timings{ms};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int result = 0;
     if (RunProgramMode(argc, argv, "--run", result)) return result;
     const int runs = argc > 1 ? qMax(5, std::atoi(argv[1])) : 9;
-    const QString editor = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                    : QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() +
-                                          QStringLiteral("/../src/quelvaris-config");
+    const QString editor = BuiltEditor(argc, argv);
 
     QTemporaryDir tmp;
     const QString home = tmp.path() + QStringLiteral("/home");
@@ -111,11 +104,8 @@ int main(int argc, char** argv) {
     XvfbServer xvfb(50);
     Display* dpy = xvfb.Open();
     if (!dpy) return 1;
-    const QString runtime = tmp.path() + QStringLiteral("/run");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), PrivateRuntimeDir(tmp.path()));
     env.insert(QStringLiteral("DISPLAY"), xvfb.Name());
     env.insert(QStringLiteral("HOME"), home);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -144,7 +134,7 @@ int main(int argc, char** argv) {
         QFile::remove(cacheFile);
         coldFirst.push_back(start(env, true));
     }
-    const Timings d = Sorted(coldDirect), c = Sorted(coldCached), f = Sorted(coldFirst);
+    const Timings d = Timings::Of(coldDirect), c = Timings::Of(coldCached), f = Timings::Of(coldFirst);
     std::printf("cold, WINEPREFIX given         %s\n", d.Text().constData());
     std::printf("cold, search with its cache    %s  ratio %.2f (target <= 1.2)\n", c.Text().constData(),
                 c.Median() / d.Median());

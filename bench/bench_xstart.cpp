@@ -58,9 +58,7 @@ int RunBare(int& argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
     const int runs = argc > 1 ? qMax(9, std::atoi(argv[1])) : 9;
-    const QString editor = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                    : QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() +
-                                          QStringLiteral("/../src/quelvaris-config");
+    const QString editor = BuiltEditor(argc, argv);
 
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");

@@ -2,7 +2,9 @@
 // Times two ways of doing one thing alternately, so that the machine's drift hits both
 // alike, and describes the figures as every benchmark here prints them.
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,10 @@
 
 struct Timings {
     std::vector<double> Ms; // sorted
+    static Timings Of(std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        return Timings{std::move(ms)};
+    }
     double Median() const { return Ms[Ms.size() / 2]; }
     // "median  12.3 ms (min 10.1, max 15.0)"
     QByteArray Text() const {
@@ -26,14 +32,20 @@ inline std::pair<Timings, Timings> TimeAlternately(int runs, const std::function
                                                    const std::function<double()>& b) {
     a();
     b();
-    std::pair<Timings, Timings> t;
+    std::vector<double> first, second;
     for (int i = 0; i < runs; ++i) {
-        t.first.Ms.push_back(a());
-        t.second.Ms.push_back(b());
+        first.push_back(a());
+        second.push_back(b());
     }
-    std::sort(t.first.Ms.begin(), t.first.Ms.end());
-    std::sort(t.second.Ms.begin(), t.second.Ms.end());
-    return t;
+    return {Timings::Of(std::move(first)), Timings::Of(std::move(second))};
+}
+
+// A folder below `dir` for the children's XDG_RUNTIME_DIR, private as Qt wants it.
+inline QString PrivateRuntimeDir(const QString& dir) {
+    const QString runtime = dir + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return runtime;
 }
 
 // A program started in the given environment, its output passed on, and a clock started

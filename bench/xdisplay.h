@@ -3,11 +3,20 @@
 // caption appears on it.
 #include "timings.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+
+// The editor a start-up benchmark times: the one given second on its command line, else the
+// one built beside it.
+inline QString BuiltEditor(int argc, char** argv) {
+    return argc > 2 ? QString::fromLocal8Bit(argv[2])
+                    : QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() +
+                          QStringLiteral("/../src/quelvaris-config");
+}
 
 class XvfbServer {
 public:
