@@ -33,6 +33,10 @@ public:
     QString Path(const QString& rel) const { return m_roots.Home + u'/' + rel; }
     QString Outside(const QString& rel) const { return m_dir.path() + u'/' + rel; }
 
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     static void Write(const QString& path, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
@@ -110,11 +114,6 @@ void LayOutEverything(ScratchHome& h) {
     ScratchHome::Prefix(h.Path(".wine"), false);
     QDir().mkpath(h.Path("Games/leer"));
     ScratchHome::Link(h.Path("Games/loop"), h.Path("Games/loop"));
-}
-
-QByteArray ScratchHomeRead(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The search's log lines about hives, while it lives.
@@ -317,7 +316,7 @@ private slots:
                              QFile::encodeName(wine + "/system.reg").constData()) == 0);
         }
         if (change == "damaged") {
-            QByteArray text = ScratchHomeRead(cacheFile);
+            QByteArray text = ScratchHome::Read(cacheFile);
             text.truncate(text.size() - 5);
             ScratchHome::Write(cacheFile, text);
         }
