@@ -569,7 +569,7 @@ private slots:
         RealWinePrefix wine;
         const QString key = QStringLiteral("HKLM\\Software\\Trevandolix\\Quelvaris");
         wine.Reg({"add", key, "/v", "INSTALL_PATH", "/d", "C:\\Games\\Quelvaris\\", "/f"});
-        wine.WaitForServer();
+        wine.StopServer();
 
         wine.Use();
         RegValType b = RegData.InstallPath;
@@ -584,7 +584,7 @@ private slots:
         const QString out = wine.Reg({"query", key, "/v", "CD_PATH"});
         QVERIFY2(out.contains(QStringLiteral("D:\\Quelvaris CD")), qPrintable(out));
         // Wine loaded our escapes and, on exit, saved the hive again: the value survives both.
-        wine.WaitForServer();
+        wine.StopServer();
         QVERIFY(reg.OpenKey(QStringLiteral("SOFTWARE\\Trevandolix\\Quelvaris"), false));
         QCOMPARE(reg.ReadString(QStringLiteral("VIDEO_PATH")), QString::fromUtf16(u"D:\\M\u00e4dchen"));
     }

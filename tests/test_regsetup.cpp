@@ -300,7 +300,7 @@ private slots:
         runSetup(form);
         QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         const QString out = wine.Reg({"query", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "LANGUAGE"});
-        wine.WaitForServer();
+        wine.StopServer();
         QVERIFY2(out.contains(QRegularExpression("LANGUAGE\\s+REG_SZ\\s+G")), qPrintable(out));
     }
 };

@@ -305,7 +305,7 @@ private slots:
 
     void serverUnderAnotherTmpdir() {
         m_prefix->Use();
-        m_prefix->WaitForServer(); // the probe's server is going
+        m_prefix->StopServer(); // the probe's server ends
         QTRY_VERIFY_WITH_TIMEOUT(!WineServerRunning(), 10000);
         QTemporaryDir elsewhere, otherTmp, otherPrefix;
         // Another prefix's server, started the way launchers do: it must not block ours.
@@ -347,7 +347,7 @@ private slots:
         // The game's installer as Wine runs it writes the 32-bit view; Steam keeps the prefix.
         m_prefix->Reg({"add", "HKLM\\Software\\Trevandolix\\Quelvaris", "/v", "INSTALL_PATH", "/d",
                        "C:\\Games\\Quelvaris\\", "/f"});
-        m_prefix->WaitForServer();
+        m_prefix->StopServer();
         QDir().mkpath(m_prefix->Path() + "/drive_c/Games/Quelvaris");
         SearchRoots roots;
         roots.Home = file("home");

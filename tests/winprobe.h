@@ -24,7 +24,8 @@ public:
     QByteArray Get(const QString& file, const QByteArray& section, const QByteArray& key,
                    const QByteArray& def) const {
         const QStringList out = Run({"get", Hex(WinPath(file)), Hex(section), Hex(key), Hex(def)});
-        return out.isEmpty() ? QByteArray("<no answer>") : QByteArray::fromHex(out[0].mid(1).toLatin1());
+        return out.isEmpty() ? "<no answer: " + m_prefix.LastErrors().toLocal8Bit() + ">"
+                             : QByteArray::fromHex(out[0].mid(1).toLatin1());
     }
     bool Set(const QString& file, const QByteArray& section, const QByteArray& key,
              const QByteArray& value) const {
