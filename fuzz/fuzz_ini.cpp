@@ -1,4 +1,7 @@
-// INI reader and writer: read, list, then write a key and read it back.
+// INI reader and writer: read, list, then write a key into two sections and read them back.
+// Most of a run's time is the atomic replacement's syncs where the folder is on a disk (four
+// times as many runs a second on a tmpfs): the folder is a tmpfs where one can be had, and
+// each input replaces the file once.
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -9,10 +12,11 @@
 namespace {
 QString Dir() {
     static const QString dir = [] {
-        QString d = QStringLiteral("/dev/shm/qv-fuzz-ini-%1").arg(::getpid());
-        if (!QDir().mkpath(d)) d = QDir::tempPath() + QStringLiteral("/qv-fuzz-ini-%1").arg(::getpid());
-        QDir().mkpath(d);
-        return d;
+        const QString name = QStringLiteral("/qv-fuzz-ini-%1").arg(::getpid());
+        for (const QString& base : {QStringLiteral("/dev/shm"), qEnvironmentVariable("XDG_RUNTIME_DIR")})
+            if (!base.isEmpty() && QDir().mkpath(base + name)) return base + name;
+        QDir().mkpath(QDir::tempPath() + name);
+        return QDir::tempPath() + name;
     }();
     return dir;
 }
@@ -44,10 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (plain) section = s;
     }
     const QString value = QString::fromUtf16(u"Wert \u00e4\u20ac 1");
-    for (const QString& sec : {section, QStringLiteral("Neu")}) {
-        IniFile writer(path);
+    const QStringList written{section, QStringLiteral("Neu")};
+    IniFile writer(path, IniFile::OnUpdate);
+    for (const QString& sec : written)
         writer.WriteString(sec, QStringLiteral("FuzzKey"), value);
-        if (IniFile(path).ReadString(sec, QStringLiteral("FuzzKey"), QString()) != value) std::abort();
-    }
+    writer.UpdateFile();
+    IniFile reader(path);
+    for (const QString& sec : written)
+        if (reader.ReadString(sec, QStringLiteral("FuzzKey"), QString()) != value) std::abort();
     return 0;
 }

@@ -14,7 +14,8 @@ if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 fi
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_ini fuzz_hive fuzz_regtext fuzz_commalist fuzz_texttoint fuzz_gamenumber fuzz_missionname)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_ini fuzz_hive fuzz_regtext fuzz_commalist fuzz_texttoint fuzz_gamenumber fuzz_missionname
+    fuzz_saverecord fuzz_steamvdf fuzz_launcheryaml fuzz_heroic fuzz_prefixcache)
 cmake --build "$FUZZ_DIR" --target "${TARGETS[@]}"
 for t in "${TARGETS[@]}"; do
     work="$(mktemp -d)"

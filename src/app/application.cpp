@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/globalstate.h"
+#include "app/logging.h"
 #include "app/prefixchoice.h"
 #include "platform/logging.h"
 #include "platform/wineprefix.h"
@@ -74,8 +75,8 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     if (command.Verbose) EnableVerboseLogging();
     if (command.ListPrefixes) return ListPrefixes();
 
-    // Everything the program takes from its environment is read here, before any thread
-    // starts; the threads get it as values.
+    // What the start takes from the environment is read here, before any thread starts; the
+    // threads get it as values. (A save reads the state, home and temporary folders again.)
     const SearchRoots roots = SearchRoots::FromEnvironment();
     const QByteArray display = qgetenv("DISPLAY");
     const QString given = !command.Prefix.isEmpty() ? QFileInfo(command.Prefix).absoluteFilePath()
@@ -123,7 +124,7 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     }
     form->show();
     // The large sizes of the icon, and an icon theme's own drawing of it (looking it up
-    // searches the whole theme), wait until the window is loaded.
+    // searches the whole theme), wait a second after the show, by when the load has normally run.
     QTimer::singleShot(1000, form.get(), [window = form.get()] {
         const QIcon themed = ThemeAppIcon();
         const QIcon icon = themed.isNull() ? FullAppIcon() : themed;

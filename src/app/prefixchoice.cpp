@@ -1,6 +1,6 @@
 #include "app/prefixchoice.h"
 
-#include "platform/logging.h"
+#include "app/logging.h"
 #include "platform/wineprefix.h"
 #include "ui/prefixdialog.h"
 
@@ -29,7 +29,7 @@ bool SettingsFileUsable(const QString& path) {
 
 QString LastChoice(const QString& file) {
     if (!SettingsFileUsable(file)) {
-        qCInfo(lcApp).noquote() << "passed over" << file << "- not a small regular file";
+        qCWarning(lcApp).noquote() << "passed over" << file << "- not a small regular file";
         return QString();
     }
     return QSettings(file, QSettings::IniFormat).value(QStringLiteral("lastPrefix")).toString();

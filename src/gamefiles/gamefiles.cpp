@@ -1,9 +1,9 @@
 #include "gamefiles/gamefiles.h"
 
+#include "gamefiles/logging.h"
 #include "platform/exception.h"
 #include "platform/findfile.h"
 #include "platform/inifile.h"
-#include "platform/logging.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"

@@ -1,8 +1,8 @@
 #include "launchers/launchers.h"
 
+#include "launchers/logging.h"
 #include "launchers/prefixcache.h"
 #include "platform/atomicfile.h"
-#include "platform/logging.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
@@ -35,13 +35,15 @@ QByteArray ReadSmallFile(const QString& path) {
     QByteArray data;
     if (!ReadWholeFile(path, data, kMaxLauncherFile)) {
         if (QFileInfo::exists(path))
-            qCInfo(lcLaunchers).noquote() << "passed over" << path << "- not a small regular file";
+            qCWarning(lcLaunchers).noquote() << "passed over" << path << "- not a small regular file";
         return QByteArray();
     }
     return data;
 }
 
-// YAML nested deeper than any launcher writes it is passed over before the parser sees it.
+// Flow collections ([ and {) nested deeper than any launcher writes them are passed over
+// before the parser sees them. Block nesting costs a line's indentation a level, so a file
+// within the size limit cannot nest deep enough to matter.
 bool ShallowYaml(const QByteArray& yaml) {
     int depth = 0;
     for (const char c : yaml) {
@@ -510,7 +512,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     }
     if (!cacheFile.isEmpty() && (!remembered || after != before)) {
         if (!SavePrefixCache(cacheFile, after))
-            qCInfo(lcLaunchers).noquote() << "cache" << cacheFile << "could not be written";
+            qCWarning(lcLaunchers).noquote() << "cache" << cacheFile << "could not be written";
     }
     return found;
 }

@@ -1,7 +1,7 @@
 #include "launchers/prefixcache.h"
 
+#include "launchers/logging.h"
 #include "platform/atomicfile.h"
-#include "platform/logging.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,11 +83,11 @@ std::optional<PrefixCache> LoadPrefixCache(const QString& file) {
     QByteArray text;
     if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0) return std::nullopt;
     if (st.st_uid != ::getuid() || !ReadWholeFile(file, text, kMaxCacheFile)) {
-        qCInfo(lcLaunchers).noquote() << "cache" << file << "ignored: not a small file of this user";
+        qCWarning(lcLaunchers).noquote() << "cache" << file << "ignored: not a small file of this user";
         return std::nullopt;
     }
     auto cache = ParsePrefixCache(text);
-    if (!cache) qCInfo(lcLaunchers).noquote() << "cache" << file << "ignored: damaged";
+    if (!cache) qCWarning(lcLaunchers).noquote() << "cache" << file << "ignored: damaged";
     return cache;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 
 #include "platform/logging.h"
+#include "platform/saverecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,8 +112,7 @@ namespace {
 
 // A file's new content, complete and synced in a named temporary beside it.
 // While Fd is open the temporary has no name yet (O_TMPFILE): a crash cannot leave it behind.
-struct Prepared {
-    std::string Temp, Path, Dir;
+struct Prepared : RecordedFile {
     int Fd = -1;
 };
 
@@ -202,7 +202,7 @@ std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_li
     if (ok && existed) CopyAttributes(path, fd);
     ok = ok && ::fsync(fd) == 0;
     if (ok && !named) {
-        Prepared p{dir + "/." + name + ".qv" + std::to_string(::getpid()), path, dir, fd};
+        Prepared p{{dir + "/." + name + ".qv" + std::to_string(::getpid()), path, dir}, fd};
         if (unnamed) return p;
         if (NameTemporary(p)) return p;
         return std::nullopt;
@@ -215,7 +215,7 @@ std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_li
         errno = err;
         return std::nullopt;
     }
-    return Prepared{temp, path, dir};
+    return Prepared{{temp, path, dir}};
 }
 
 thread_local ReplacementSet* g_set = nullptr;
@@ -232,59 +232,20 @@ QString RecordPath(pid_t pid) {
     return StateFolder() + QStringLiteral("/save-%1.intent").arg(pid);
 }
 
-// A record names each temporary and the file it replaces, hex-encoded, after a head line.
-// It is written twice: first while the temporaries get their names, then, with an end line,
-// once they all have them and the set is to be carried out.
-QByteArray RecordText(const QList<Prepared>& set, bool decided) {
-    QByteArray text = "quelvaris-config save\n";
-    for (const Prepared& p : set)
-        text += QByteArray::fromStdString(p.Temp).toHex() + ' ' + QByteArray::fromStdString(p.Path).toHex() +
-                '\n';
-    return decided ? text + "end\n" : text;
-}
-
-struct Record {
-    QList<Prepared> Set;
-    bool Decided = false;
-};
-
-// The record's pairs, or nothing when it is damaged or names anything but our temporaries
-// beside the files they replace.
-std::optional<Record> ParseRecord(const QByteArray& text) {
-    QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 2 || lines.first() != "quelvaris-config save" || !lines.last().isEmpty())
-        return std::nullopt;
-    lines.removeLast();
-    Record record;
-    record.Decided = lines.last() == "end";
-    if (record.Decided) lines.removeLast();
-    QList<Prepared>& set = record.Set;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> pair = lines[i].split(' ');
-        if (pair.size() != 2) return std::nullopt;
-        const std::string temp = QByteArray::fromHex(pair[0]).toStdString();
-        const std::string path = QByteArray::fromHex(pair[1]).toStdString();
-        const auto slash = path.rfind('/');
-        if (path.empty() || path[0] != '/' || slash == std::string::npos) return std::nullopt;
-        const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-        const std::string stem = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".qv";
-        if (temp.compare(0, stem.size(), stem) != 0 || temp.find('/', stem.size()) != std::string::npos)
-            return std::nullopt;
-        set.append({temp, path, dir});
-    }
-    return record;
+QList<RecordedFile> Recorded(const QList<Prepared>& set) {
+    return QList<RecordedFile>(set.begin(), set.end());
 }
 
 // Renames every temporary of a set that is still there over its file: a set whose record
 // was complete is carried out to the end.
-bool CarryOut(const QList<Prepared>& set) {
+bool CarryOut(const QList<RecordedFile>& set) {
     bool ok = true;
     std::set<std::string> dirs;
-    for (const Prepared& p : set) {
+    for (const RecordedFile& p : set) {
         struct stat st;
         if (::lstat(p.Temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue; // already renamed
         if (::rename(p.Temp.c_str(), p.Path.c_str()) != 0) {
-            qCInfo(lcPlatform).noquote()
+            qCWarning(lcPlatform).noquote()
                 << "could not replace" << QString::fromStdString(p.Path) << "-" << std::strerror(errno);
             ok = false;
             continue;
@@ -324,7 +285,7 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
     }
     if (!ok) {
         const int err = errno;
-        qCInfo(lcPlatform).noquote() << "could not replace" << hostPath << "-" << std::strerror(err);
+        qCWarning(lcPlatform).noquote() << "could not replace" << hostPath << "-" << std::strerror(err);
         errno = err;
         return false;
     }
@@ -360,7 +321,7 @@ bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArr
     const auto prepared = PrepareFile(hostPath, pieces, true);
     if (!prepared) {
         const int err = errno;
-        qCInfo(lcPlatform).noquote() << "could not prepare" << hostPath << "-" << std::strerror(err);
+        qCWarning(lcPlatform).noquote() << "could not prepare" << hostPath << "-" << std::strerror(err);
         errno = err;
         return false;
     }
@@ -394,7 +355,7 @@ bool ReplacementSet::Commit() {
     QDir().mkpath(StateFolder());
     // Named under a record that says so (a kill now leaves names that the next start removes),
     // then decided: from here on a kill leaves a set that the next start carries out.
-    bool recorded = WriteRecord(record, RecordText(files, false));
+    bool recorded = WriteRecord(record, SaveRecordText(Recorded(files), false));
     bool named = true;
     std::set<std::string> dirs;
     for (Prepared& p : files) {
@@ -404,21 +365,21 @@ bool ReplacementSet::Commit() {
     for (const std::string& dir : dirs)
         SyncDirectory(dir);
     if (!named) {
-        qCInfo(lcPlatform).noquote() << "could not name the new files - nothing saved";
+        qCWarning(lcPlatform).noquote() << "could not name the new files - nothing saved";
         for (Prepared& p : files)
             Discard(p);
         ::unlink(Native(record).c_str());
         return false;
     }
-    recorded = recorded && WriteRecord(record, RecordText(files, true));
+    recorded = recorded && WriteRecord(record, SaveRecordText(Recorded(files), true));
     if (!recorded) {
         // Where no record can be kept the save still goes through, each file whole, as
         // before there were records; only a kill in the next moments could mix the set.
-        qCInfo(lcPlatform).noquote() << "could not keep a record in" << StateFolder()
-                                     << "- the files are replaced without one";
+        qCWarning(lcPlatform).noquote()
+            << "could not keep a record in" << StateFolder() << "- the files are replaced without one";
         ::unlink(Native(record).c_str());
     }
-    const bool ok = CarryOut(files);
+    const bool ok = CarryOut(Recorded(files));
     if (ok && recorded) ::unlink(Native(record).c_str()); // a failed one stays for the next start
     return ok;
 }
@@ -435,8 +396,8 @@ namespace {
 // An intent record in the state folder, read and checked.
 struct RecordFile {
     QString Path;
-    std::optional<pid_t> Pid;      // nothing when the name holds no number
-    std::optional<Record> Content; // nothing when it is damaged
+    std::optional<pid_t> Pid;          // nothing when the name holds no number
+    std::optional<SaveRecord> Content; // nothing when it is damaged
 };
 
 QList<RecordFile> RecordFiles() {
@@ -448,7 +409,7 @@ QList<RecordFile> RecordFiles() {
         const QString path = dir.filePath(name);
         QByteArray text;
         records.append({path, number ? std::optional(pid) : std::nullopt,
-                        ReadWholeFile(path, text, 1024 * 1024) ? ParseRecord(text) : std::nullopt});
+                        ReadWholeFile(path, text, 1024 * 1024) ? ParseSaveRecord(text) : std::nullopt});
     }
     return records;
 }
@@ -467,22 +428,22 @@ void FinishInterruptedSaves() {
         if (!file.Pid || *file.Pid == ::getpid() || (*file.Pid > 0 && ::kill(*file.Pid, 0) == 0))
             continue; // its save still runs
         const QString& path = file.Path;
-        const std::optional<Record>& record = file.Content;
+        const std::optional<SaveRecord>& record = file.Content;
         if (!record) {
-            qCInfo(lcPlatform).noquote() << "removed the damaged record" << path;
+            qCWarning(lcPlatform).noquote() << "removed the damaged record" << path;
             ::unlink(Native(path).c_str());
             continue;
         }
         if (!record->Decided) {
             // Killed while its temporaries got their names: the save never began to replace.
             qCInfo(lcPlatform).noquote() << "dropping the save that was not begun:" << path;
-            for (const Prepared& p : record->Set)
+            for (const RecordedFile& p : record->Files)
                 ::unlink(p.Temp.c_str());
             ::unlink(Native(path).c_str());
             continue;
         }
         qCInfo(lcPlatform).noquote() << "carrying out the interrupted save of" << path;
-        if (CarryOut(record->Set)) ::unlink(Native(path).c_str());
+        if (CarryOut(record->Files)) ::unlink(Native(path).c_str());
     }
 }
 
@@ -491,7 +452,7 @@ std::set<std::string> PendingTemporaries() {
     std::set<std::string> temps;
     for (const RecordFile& file : RecordFiles())
         if (file.Content)
-            for (const Prepared& p : file.Content->Set)
+            for (const RecordedFile& p : file.Content->Files)
                 temps.insert(p.Temp);
     return temps;
 }

@@ -15,7 +15,8 @@ bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArr
 
 // One save of several files that takes effect as a whole. While it lives, every
 // WriteFileAtomically of this thread only prepares the file's new content (complete and
-// synced in a named temporary beside it) and reads of that file see the new content.
+// synced in a temporary beside it, which stays unnamed until the commit where the file system
+// allows it) and reads of that file see the new content.
 // Commit() then writes an intent record (which temporary replaces which file) into the
 // state folder, renames every temporary over its file with nothing slow in between, and
 // removes the record: a kill at any moment leaves every file of the set old, or every file

@@ -199,7 +199,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
 }
 
 void IniFile::RaiseWriteError() const {
-    qCInfo(lcPlatform).noquote() << "refused to write" << m_fileName << "- it cannot be written";
+    qCWarning(lcPlatform).noquote() << "refused to write" << m_fileName << "- it cannot be written";
     throw EIniFileException(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(m_fileName));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the platform's text lists offer: name=value lookup and the locale-aware sort.
+// What the platform's text lists offer: name=value lookup and the sort by Wine's collation.
 #include <QStringList>
 
 // Index of the first line whose text before its first "=" equals `name` without regard to

@@ -11,12 +11,12 @@ QString WinePrefix();
 // it is empty.
 QString PrefixFromVariable(const QString& value);
 
-// The name of a folder's entry that equals `name` without regard to case, as Wine matches
-// names; nothing when there is none.
+// The name of a folder's entry that equals `name` without regard to case, as Qt folds case
+// (not Wine's own table); the first such entry the folder lists; nothing when there is none.
 std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name);
 
 // Maps a Windows path of the game (C:\Games\...) to the host file system through the
-// prefix's dosdevices links, matching each component without regard to case as Wine does.
+// prefix's dosdevices links, matching each component without regard to case (FindEntryNoCase).
 // An absolute Unix path is taken as it is; anything else maps to nothing.
 std::optional<QString> WinToHostPath(const QString& winPath);
 // The same in a given prefix.

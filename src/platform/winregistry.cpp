@@ -299,7 +299,7 @@ RegistryBatch* g_batch = nullptr;
 // prefix, and well-formed (a hive we cannot read whole is never rewritten).
 std::optional<HiveText> WritableHive(const QString& file, bool machine, const MappedFile& mapped) {
     auto refuse = [&file](const char* why) -> std::optional<HiveText> {
-        qCInfo(lcPlatform).noquote() << "refused to write" << file << "-" << why;
+        qCWarning(lcPlatform).noquote() << "refused to write" << file << "-" << why;
         return std::nullopt;
     };
     if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file))

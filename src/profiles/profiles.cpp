@@ -2,8 +2,8 @@
 
 #include "platform/findfile.h"
 #include "platform/inifile.h"
-#include "platform/logging.h"
 #include "platform/textlist.h"
+#include "profiles/logging.h"
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
 

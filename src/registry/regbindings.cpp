@@ -1,7 +1,7 @@
 #include "registry/regbindings.h"
 
-#include "platform/logging.h"
 #include "platform/winregistry.h"
+#include "registry/logging.h"
 #include "tools/tools.h"
 
 #include <QScopeGuard>
@@ -77,7 +77,7 @@ bool ReadRegValue(RegValType& b) {
         qCInfo(lcRegistry).noquote() << "read" << b.Path + u'\\' + b.VarName << "=" << b.Value;
         return true;
     } catch (const Exception& e) {
-        qCInfo(lcRegistry).noquote() << "could not read" << b.VarName << "-" << e.Message();
+        qCWarning(lcRegistry).noquote() << "could not read" << b.VarName << "-" << e.Message();
         ShowRegError(b, e.Message(), false, closing);
         return b.ContinueOnError;
     }
@@ -95,7 +95,7 @@ bool WriteRegValue(RegValType b) {
         reg.CloseKey();
         return true;
     } catch (const Exception& e) {
-        qCInfo(lcRegistry).noquote() << "could not write" << b.VarName << "-" << e.Message();
+        qCWarning(lcRegistry).noquote() << "could not write" << b.VarName << "-" << e.Message();
         if (WineServerRunning()) ReportRunningWine();
         ShowRegError(b, e.Message(), true, closing);
         return b.ContinueOnError;

@@ -1,0 +1,3 @@
+#include "launchers/logging.h"
+
+Q_LOGGING_CATEGORY(lcLaunchers, "quelvaris.launchers", QtWarningMsg)

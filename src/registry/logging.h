@@ -1,0 +1,5 @@
+#pragma once
+// The logging category of the registry values the game is bound to (see platform/logging.h).
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRegistry)
