@@ -84,7 +84,8 @@ long PeakMemoryKb(const QByteArray& program, const QList<QByteArray>& args, cons
 int main(int argc, char** argv) {
     int result = 0;
     if (RunProgramMode(argc, argv, "--run", result)) return result;
-    const int runs = argc > 1 ? qMax(5, std::atoi(argv[1])) : 9;
+    const int runs = Rounds(argc > 1 ? qMax(5, std::atoi(argv[1])) : 9);
+    const int prefixes = SmokeRun() ? 20 : 300;
     const QString editor = BuiltEditor(argc, argv);
 
     QTemporaryDir tmp;
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     QFile made(game + QStringLiteral("/system.reg"));
     if (!made.open(QIODevice::ReadOnly)) return 1;
     const QByteArray other = WithoutGame(made.readAll());
-    for (int i = 0; i < 299; ++i)
+    for (int i = 0; i + 1 < prefixes; ++i)
         if (!WriteFile(compat + QString::number(1000000 + i * 10) + QStringLiteral("/pfx/system.reg"), other))
             return 1;
     ::sync();
@@ -121,10 +122,11 @@ int main(int argc, char** argv) {
         return TimeToCaption(dpy, editor, {}, e, stamped);
     };
 
-    std::printf("300 Steam prefixes, system.reg %.2f MB each (%s); %d files dropped from the page cache "
+    std::printf("%d Steam prefixes, system.reg %.2f MB each (%s); %d files dropped from the page cache "
                 "before each cold run; X server: Xvfb %s; %d runs each, alternating\n",
-                other.size() / 1048576.0, realWine ? "copies of one made by real Wine" : "the demo prefix's",
-                DropFromPageCache(home), qPrintable(xvfb.Name()), runs);
+                prefixes, other.size() / 1048576.0,
+                realWine ? "copies of one made by real Wine" : "the demo prefix's", DropFromPageCache(home),
+                qPrintable(xvfb.Name()), runs);
     start(env, false); // fills the cache, as an earlier start did
     start(direct, false);
     std::vector<double> coldDirect, coldCached, coldFirst;
@@ -181,5 +183,5 @@ int main(int argc, char** argv) {
     std::printf("peak memory (offscreen, to the loaded window): plain start %.1f MB, search through crafted "
                 "launcher files %.1f MB, %.1f MB more (target < 50)\n",
                 plainKb / 1024.0, searchKb / 1024.0, (searchKb - plainKb) / 1024.0);
-    return 0;
+    return BenchExit();
 }

@@ -4,6 +4,7 @@
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
+#include "timings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,7 +38,7 @@ int main() {
     QDir().mkpath(prefix);
     SetWinePrefix(prefix);
     int keys = 0;
-    const QByteArray system = BigSystemReg(32 * 1024 * 1024, &keys);
+    const QByteArray system = BigSystemReg((SmokeRun() ? 2 : 32) * 1024 * 1024, &keys);
     std::printf("keys: %d\n", keys);
     QFile s(prefix + QStringLiteral("/system.reg"));
     s.open(QIODevice::WriteOnly);
@@ -54,13 +55,16 @@ int main() {
     std::printf("system.reg: %.1f MB\n", double(system.size()) / 1048576.0);
 
     InitRegData();
-    const int runs = 7;
+    const int runs = Rounds(7);
     const double readFile = MedianMs(runs, [&] {
         QByteArray data;
         ReadWholeFile(systemPath, data);
     });
     const double readBindings = MedianMs(runs, [&] {
-        if (!ReadRegData()) std::fprintf(stderr, "bindings not read\n");
+        if (!ReadRegData()) {
+            ++FailedMeasurements();
+            std::fprintf(stderr, "bindings not read\n");
+        }
     });
     const QString copyPath = dir.path() + QStringLiteral("/copy.reg");
     const double copyFile = MedianMs(runs, [&] {
@@ -82,5 +86,5 @@ int main() {
     std::printf("copy file (synced)   %8.2f ms\n", copyFile);
     std::printf("one WriteString      %8.2f ms   ratio %.2f (target <= 3)\n", writeValue,
                 writeValue / copyFile);
-    return 0;
+    return BenchExit();
 }

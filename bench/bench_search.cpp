@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
     const QString compat = home + QStringLiteral("/.local/share/Steam/steamapps/compatdata/");
     const QByteArray empty = BigSystemReg(2 * 1024 * 1024, nullptr, false);
     QString game;
-    for (int i = 0; i < 300; ++i) {
+    const int prefixes = SmokeRun() ? 20 : 300;
+    for (int i = 0; i < prefixes; ++i) {
         const QString pfx = compat + QString::number(200000 + i * 10) + QStringLiteral("/pfx");
-        if (i == 150) {
+        if (i == prefixes / 2) {
             // As Wine writes it: the game's key in its sorted place, after Software\Classes.
             const QByteArray withGame =
                 empty + "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n"
@@ -68,14 +69,14 @@ int main(int argc, char** argv) {
             e.remove(QStringLiteral("WINEPREFIX"));
         return TimeProcess(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)}, e);
     };
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 11;
+    const int runs = Rounds(argc > 1 ? std::atoi(argv[1]) : 11);
     const auto [search, direct] = TimeAlternately(
         runs, [&] { return timeRun("--search"); }, [&] { return timeRun("--with-prefix"); });
     std::printf(
-        "runs: %d each, offscreen; 300 Steam prefixes with 2 MB system.reg, a Lutris and a Bottles prefix\n",
-        runs);
+        "runs: %d each, offscreen; %d Steam prefixes with 2 MB system.reg, a Lutris and a Bottles prefix\n",
+        runs, prefixes);
     std::printf("with the search       %s\n", search.Text().constData());
     std::printf("WINEPREFIX given      %s\n", direct.Text().constData());
     std::printf("ratio of medians %.2f (target <= 1.5)\n", search.Median() / direct.Median());
-    return 0;
+    return BenchExit();
 }

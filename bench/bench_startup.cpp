@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     {
         QFile system(prefix + QStringLiteral("/system.reg"));
         if (!system.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-        system.write(BigSystemReg(32 * 1024 * 1024));
+        system.write(BigSystemReg((SmokeRun() ? 2 : 32) * 1024 * 1024));
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
     auto timeRun = [&](const char* mode) {
         return TimeProcess(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)}, env);
     };
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+    const int runs = Rounds(argc > 1 ? std::atoi(argv[1]) : 9);
     const auto [editor, bare] = TimeAlternately(
         runs, [&] { return timeRun("--editor"); }, [&] { return timeRun("--bare"); });
-    std::printf("runs: %d each, offscreen, system.reg 32 MB\n", runs);
+    std::printf("runs: %d each, offscreen, system.reg %d MB\n", runs, SmokeRun() ? 2 : 32);
     std::printf("editor, start to window loaded  %s\n", editor.Text().constData());
     std::printf("bare window, start to exposure  %s\n", bare.Text().constData());
     std::printf("ratio of medians %.2f (target <= 1.3)\n", editor.Median() / bare.Median());
-    return 0;
+    return BenchExit();
 }

@@ -57,7 +57,7 @@ int RunBare(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
-    const int runs = argc > 1 ? qMax(9, std::atoi(argv[1])) : 9;
+    const int runs = Rounds(argc > 1 ? qMax(9, std::atoi(argv[1])) : 9);
     const QString editor = BuiltEditor(argc, argv);
 
     QTemporaryDir tmp;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     std::printf("prefix: %s, system.reg %.1f MB; X server: Xvfb %s; %d alternating runs each\n",
                 realWine ? "made by real Wine" : "the demo prefix (Wine is not installed)",
                 initial / 1048576.0, qPrintable(display), runs);
-    for (const qint64 size : {qint64(0), qint64(32) * 1024 * 1024}) {
+    for (const qint64 size : {qint64(0), qint64(SmokeRun() ? 4 : 32) * 1024 * 1024}) {
         if (size > 0 && !Grow(prefix, size)) return 1;
         const QString self = QString::fromLocal8Bit(argv[0]);
         const auto [e, b] = TimeAlternately(
@@ -90,5 +90,5 @@ int main(int argc, char** argv) {
             QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, e.Text().constData(),
             b.Text().constData(), e.Median() / b.Median(), size > 0 ? 1.3 : 1.2);
     }
-    return 0;
+    return BenchExit();
 }

@@ -10,6 +10,7 @@
 #include "profiles/profiles.h"
 #include "realprefix.h"
 #include "registry/regbindings.h"
+#include "timings.h"
 #include "tools/msgboxseam.h"
 #include "ui/form1.h"
 
@@ -84,8 +85,8 @@ int Leftovers(const QStringList& dirs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int megabytes = argc > 2 ? std::atoi(argv[2]) : 32;
+    const int kills = argc > 1 ? std::atoi(argv[1]) : SmokeRun() ? 5 : 1000;
+    const int megabytes = argc > 2 ? std::atoi(argv[2]) : SmokeRun() ? 2 : 32;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");

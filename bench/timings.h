@@ -12,6 +12,26 @@
 #include <utility>
 #include <vector>
 
+// Smoke mode (QV_BENCH_SMOKE=1, as CI runs every benchmark): one round on small data, which
+// shows that the benchmark still starts the program and measures; its figures mean nothing.
+inline bool SmokeRun() {
+    return qEnvironmentVariableIntValue("QV_BENCH_SMOKE") > 0;
+}
+// The rounds to make: one in smoke mode.
+inline int Rounds(int wanted) {
+    return SmokeRun() ? 1 : wanted;
+}
+// Measurements that failed (a run that did not end well, a caption that never came); the
+// benchmark's exit code tells of them, so that a benchmark that no longer runs is noticed.
+inline int& FailedMeasurements() {
+    static int failed = 0;
+    return failed;
+}
+inline int BenchExit() {
+    if (FailedMeasurements()) std::fprintf(stderr, "%d measurements failed\n", FailedMeasurements());
+    return FailedMeasurements() ? 1 : 0;
+}
+
 struct Timings {
     std::vector<double> Ms; // sorted
     static Timings Of(std::vector<double> ms) {
@@ -68,8 +88,10 @@ inline double TimeProcess(const QString& program, const QStringList& args, const
     TimedStart run(program, args, env);
     run.Process.waitForFinished(60000);
     const double ms = run.Ms();
-    if (run.Process.exitStatus() != QProcess::NormalExit || run.Process.exitCode() != 0)
+    if (run.Process.exitStatus() != QProcess::NormalExit || run.Process.exitCode() != 0) {
+        ++FailedMeasurements();
         std::fprintf(stderr, "%s %s ended with %d\n", qPrintable(program), qPrintable(args.join(u' ')),
                      run.Process.exitCode());
+    }
     return ms;
 }

@@ -84,6 +84,10 @@ double TimeToCaption(Display* dpy, const QString& program, const QStringList& ar
     }
     run.Process.terminate();
     run.Process.waitForFinished(5000);
+    if (ms < 0) {
+        ++FailedMeasurements();
+        std::fprintf(stderr, "%s never showed the caption %s\n", qPrintable(program), caption.constData());
+    }
     return ms;
 }
 
