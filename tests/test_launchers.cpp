@@ -559,6 +559,19 @@ private slots:
         QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));
         QCOMPARE(run({"--version"}), std::make_pair(0, QStringLiteral("quelvaris-config " QV_VERSION "\n")));
     }
+
+    // The README's list of where the search looks names every launcher of the table.
+    void readmeNamesEveryLauncher() {
+        QFile readme(qEnvironmentVariable("QV_SOURCE_DIR") + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype from = text.indexOf(QStringLiteral("else at every prefix your launchers know"));
+        const qsizetype to = text.indexOf(QStringLiteral("Launcher files that are no small regular files"));
+        QVERIFY(from > 0 && to > from);
+        const QString list = text.mid(from, to - from);
+        for (const QString& name : LauncherProducts())
+            QVERIFY2(list.contains(name), qPrintable(name));
+    }
 };
 
 QTEST_MAIN(TestLaunchers)

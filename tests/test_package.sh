@@ -38,10 +38,18 @@ out="$(lintian --tag-display-limit 0 "$DEB" 2>&1 || true)"
 if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1; fi
 METAINFO="$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
 appstreamcli validate --no-net "$METAINFO"
-# Its launchers come from the search's table, as --help's do.
-if grep -q '@LAUNCHERS' "$METAINFO" || ! grep -q 'PlayOnLinux und CrossOver' "$METAINFO"; then
-    echo "the metainfo does not name the launchers"; exit 1
-fi
+# Its launchers come from the search's table, as --help's do: every launcher that --help
+# names (plain Wine aside) is in it.
+if grep -q '@LAUNCHERS' "$METAINFO"; then echo "the metainfo does not name the launchers"; exit 1; fi
+launchers="$(QT_QPA_PLATFORM=offscreen "$WORK/root/usr/bin/quelvaris-config" --help | tr '\n' ' ' |
+    sed -n 's/.*die Präfixe von \(.*\), soweit sie das Spiel enthalten.*/\1/p' | sed 's/ und Wine (/, Wine (/')"
+[ -n "$launchers" ] || { echo "--help names no launchers"; exit 1; }
+IFS=',' read -ra names <<<"$launchers"
+for name in "${names[@]}"; do
+    name="${name# }"
+    case "$name" in "Wine ("*) continue ;; esac
+    grep -qF "$name" "$METAINFO" || { echo "the metainfo does not name $name"; exit 1; }
+done
 
 "$BUILD_DIR/demo/quelvaris-demo" "$WORK/prefix" >/dev/null
 before="$(cd "$WORK/prefix" && find . -type f -exec md5sum {} + | sort)"
