@@ -1,8 +1,10 @@
-// The readers of the launchers' files and of the search's own cache; built once per reader
-// (QV_RULE): 0 Steam's libraryfolders.vdf, 1 Lutris and Bottles YAML, 2 Heroic's settings,
-// 3 the prefix cache.
+// The readers of the launchers' files, of the search's own cache and of file names; built once
+// per reader (QV_RULE): 0 Steam's libraryfolders.vdf, 1 Lutris and Bottles YAML, 2 Heroic's
+// settings (game and global), 3 the prefix cache, 4 Wine's menu entries, 5 PortProton's,
+// Minigalaxy's and Legendary's settings, 6 file names as bytes.
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "platform/filename.h"
 
 #include <cstdlib>
 
@@ -19,13 +21,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BottlesCustomPath(bytes, home);
         break;
     case 2:
-        HeroicPrefixes(bytes, home);
+        HeroicPrefixes(bytes, home, HeroicDefaultPrefix(bytes, home));
         break;
     case 3:
         // What is read is written back to the same bytes' meaning.
         if (const auto cache = ParsePrefixCache(bytes))
             if (ParsePrefixCache(PrefixCacheText(*cache)) != cache) std::abort();
         break;
+    case 4:
+        for (const QString& prefix : WineMenuEntryPrefixes(bytes))
+            if (!prefix.startsWith(u'/')) std::abort();
+        break;
+    case 5:
+        PortProtonFolder(bytes, home);
+        MinigalaxyInstallDir(bytes, home);
+        for (const QString& prefix : LegendaryPrefixes(bytes, home))
+            if (!prefix.startsWith(u'/')) std::abort();
+        break;
+    case 6: {
+        // Any bytes make a name that gives the same bytes back, and a readable form without
+        // control characters.
+        const QString name = DecodeFileName(bytes);
+        if (EncodeFileName(name) != bytes) std::abort();
+        const QString readable = ReadableFileName(name, true);
+        for (qsizetype i = 0; i < readable.size(); ++i) {
+            const char16_t u = readable[i].unicode();
+            const bool lone = QChar::isLowSurrogate(u) && (i == 0 || !readable[i - 1].isHighSurrogate());
+            if (u < 0x20 || lone) std::abort();
+        }
+        break;
+    }
     }
     return 0;
 }

@@ -15,7 +15,8 @@ if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
 fi
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_ini fuzz_hive fuzz_regtext fuzz_commalist fuzz_texttoint fuzz_gamenumber fuzz_missionname
-    fuzz_saverecord fuzz_steamvdf fuzz_launcheryaml fuzz_heroic fuzz_prefixcache)
+    fuzz_saverecord fuzz_steamvdf fuzz_launcheryaml fuzz_heroic fuzz_prefixcache fuzz_winemenu
+    fuzz_launchersettings fuzz_filename)
 cmake --build "$FUZZ_DIR" --target "${TARGETS[@]}"
 for t in "${TARGETS[@]}"; do
     work="$(mktemp -d)"

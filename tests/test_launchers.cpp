@@ -5,16 +5,20 @@
 #include "hivefixture.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "platform/filename.h"
 #include "ui/prefixdialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,8 @@ public:
         m_roots.CacheHome = m_roots.Home + QStringLiteral("/.cache");
         QDir().mkpath(m_roots.Home);
     }
+    // Qt cannot list a name that is not UTF-8, so QTemporaryDir would leave it behind.
+    ~ScratchHome() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir.path()}); }
     const SearchRoots& Roots() const { return m_roots; }
     QString Path(const QString& rel) const { return m_roots.Home + u'/' + rel; }
     QString Outside(const QString& rel) const { return m_dir.path() + u'/' + rel; }
@@ -37,25 +43,34 @@ public:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Folders and files by the bytes of their names (names need not be UTF-8).
+    static void MakePath(const QString& dir) {
+        const QByteArray bytes = EncodeFileName(dir);
+        for (qsizetype at = bytes.indexOf('/', 1);; at = bytes.indexOf('/', at + 1)) {
+            ::mkdir((at < 0 ? bytes : bytes.left(at)).constData(), 0755);
+            if (at < 0) break;
+        }
+    }
     static void Write(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        MakePath(path.left(path.lastIndexOf(u'/')));
+        const int fd = ::open(EncodeFileName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
     }
     // A prefix folder; with the game, its installation folder is "gameDir" on drive C.
     static void Prefix(const QString& dir, bool withGame,
                        const QByteArray& gameDir = "C:\\\\Games\\\\Quelvaris\\\\") {
         Write(dir + QStringLiteral("/system.reg"),
               withGame ? GameSystemReg(gameDir) : HiveFile(true, "win64", ""));
-        QDir().mkpath(dir + QStringLiteral("/drive_c/Games/Quelvaris"));
-        QDir().mkpath(dir + QStringLiteral("/drive_c/Games/Quelvaris2"));
-        QDir().mkpath(dir + QStringLiteral("/dosdevices"));
-        ::symlink("../drive_c", QFile::encodeName(dir + QStringLiteral("/dosdevices/c:")).constData());
+        MakePath(dir + QStringLiteral("/drive_c/Games/Quelvaris"));
+        MakePath(dir + QStringLiteral("/drive_c/Games/Quelvaris2"));
+        MakePath(dir + QStringLiteral("/dosdevices"));
+        ::symlink("../drive_c", EncodeFileName(dir + QStringLiteral("/dosdevices/c:")).constData());
     }
     static void Link(const QString& target, const QString& link) {
-        QDir().mkpath(QFileInfo(link).path());
-        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+        MakePath(link.left(link.lastIndexOf(u'/')));
+        QVERIFY(::symlink(EncodeFileName(target).constData(), EncodeFileName(link).constData()) == 0);
     }
 
 private:
@@ -205,6 +220,46 @@ private slots:
         QTest::newRow("umu") << "umu"
                              << "umu"
                              << "Games/umu/umu-quelvaris";
+        QTest::newRow("PortProton") << ""
+                                    << "PortProton"
+                                    << "PortProton/data/prefixes/DEFAULT";
+        QTest::newRow("PortProton, older place") << ""
+                                                 << "PortProton"
+                                                 << ".local/share/PortWINE/PortProton/data/prefixes/DEFAULT";
+        QTest::newRow("PortProton, oldest place") << ""
+                                                  << "PortProton"
+                                                  << "PortWINE/PortProton/data/prefixes/DEFAULT";
+        QTest::newRow("PortProton Flatpak") << ""
+                                            << "PortProton"
+                                            << ".var/app/ru.linux_gaming.PortProton/data/prefixes/DEFAULT";
+        QTest::newRow("PortProton in a folder of its own") << "portproton conf"
+                                                           << "PortProton"
+                                                           << "/x/Spiele/PortProton/data/prefixes/DEFAULT";
+        QTest::newRow("Faugus Launcher") << ""
+                                         << "Faugus Launcher"
+                                         << ".config/faugus-launcher/prefixes/quelvaris";
+        QTest::newRow("Minigalaxy") << ""
+                                    << "Minigalaxy"
+                                    << "GOG Games/Quelvaris/prefix";
+        QTest::newRow("Minigalaxy, a folder of its own") << "minigalaxy conf"
+                                                         << "Minigalaxy"
+                                                         << "/x/GOG/Quelvaris/prefix";
+        QTest::newRow("Heroic's built-in default prefix") << "heroic default"
+                                                          << "Heroic"
+                                                          << "Games/Heroic/Prefixes/default";
+        QTest::newRow("Heroic's default prefix from its settings") << "heroic settings"
+                                                                   << "Heroic"
+                                                                   << "/x/Heroic Standard/pfx";
+        QTest::newRow("Wine menu entry, spaces and quotes") << "wine menu"
+                                                            << "Wine"
+                                                            << "/x/Spiele \"alt\"/quelvaris";
+        QTest::newRow("Legendary") << "legendary"
+                                   << "Legendary"
+                                   << "/x/Epic/Quelvaris";
+        QTest::newRow("a folder name that is not UTF-8")
+            << ""
+            << "Bottles"
+            << ".local/share/bottles/bottles/Spiel" + QString(QChar(0xDCE4));
     }
     void eachLayout() {
         QFETCH(QString, layout);
@@ -220,15 +275,45 @@ private slots:
             ScratchHome::Write(steam + "/steamapps/libraryfolders.vdf",
                                "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1600000000\"\n"
                                "\t\"ContentStatsID\"\t\t\"-1234567890\"\n\t\"1\"\t\t\"" +
-                                   QFile::encodeName(h.Outside("Lib")) + "\"\n}\n");
+                                   EncodeFileName(h.Outside("Lib")) + "\"\n}\n");
         } else if (layout == QStringLiteral("SteamApps")) {
             QDir().mkpath(steam + "/SteamApps");
             ScratchHome::Write(steam + "/SteamApps/libraryfolders.vdf",
-                               "\"libraryfolders\" { \"1\" { \"path\" \"" +
-                                   QFile::encodeName(h.Outside("Lib")) + "\" } }");
+                               "\"libraryfolders\" { \"1\" { \"path\" \"" + EncodeFileName(h.Outside("Lib")) +
+                                   "\" } }");
         } else if (layout == QStringLiteral("bottles custom")) {
             ScratchHome::Write(h.Path(".local/share/bottles/data.yml"),
-                               "custom_bottles_path: " + QFile::encodeName(h.Outside("Flaschen")) + "\n");
+                               "custom_bottles_path: " + EncodeFileName(h.Outside("Flaschen")) + "\n");
+        } else if (layout == QStringLiteral("portproton conf")) {
+            ScratchHome::Write(h.Path(".config/PortProton.conf"),
+                               EncodeFileName(h.Outside("Spiele/PortProton")) + "\n");
+        } else if (layout == QStringLiteral("minigalaxy conf")) {
+            ScratchHome::Write(h.Path(".config/minigalaxy/config.json"),
+                               "{\"locale\": \"\", \"install_dir\": \"" + EncodeFileName(h.Outside("GOG")) +
+                                   "\"}");
+        } else if (layout == QStringLiteral("heroic default")) {
+            ScratchHome::Write(h.Path(".config/heroic/GamesConfig/Qv.json"),
+                               "{\"Qv\": {\"wineVersion\": {\"type\": \"wine\"}}}");
+        } else if (layout == QStringLiteral("heroic settings")) {
+            ScratchHome::Write(h.Path(".config/heroic/config.json"),
+                               "{\"defaultSettings\": {\"winePrefix\": \"" +
+                                   EncodeFileName(h.Outside("Heroic Standard")) +
+                                   "\"}, \"version\": \"v0\"}");
+            ScratchHome::Write(
+                h.Path(".config/heroic/GamesConfig/Qv_gog.json"),
+                "{\"version\": \"v1\", \"settings\": {\"wineVersion\": {\"type\": \"proton\"}}}");
+        } else if (layout == QStringLiteral("wine menu")) {
+            ScratchHome::Write(
+                h.Path(".local/share/applications/wine/Programs/Trevandolix/Quelvaris.desktop"),
+                "[Desktop Entry]\nName=Quelvaris\nExec=env WINEPREFIX=\"" + EncodeFileName(full) +
+                    "\" wine C:\\\\\\\\windows\\\\\\\\command\\\\\\\\start.exe /Unix "
+                    "/home/x/Quelvaris.lnk\nType=Application\n");
+        } else if (layout == QStringLiteral("legendary")) {
+            ScratchHome::Write(
+                h.Path(".config/legendary/config.ini"),
+                "[Legendary]\nlog_level = debug\n\n[default]\nwine_executable = wine\n\n[Quelvaris]\n"
+                "wine_prefix = " +
+                    EncodeFileName(full) + "\n");
         }
         const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
         QCOMPARE(found.size(), 1);
@@ -254,7 +339,7 @@ private slots:
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
         const QString steam = h.Path(".local/share/Steam/steamapps");
         QDir().mkpath(steam);
-        QVERIFY(::mkfifo(QFile::encodeName(steam + "/libraryfolders.vdf").constData(), 0644) == 0);
+        QVERIFY(::mkfifo(EncodeFileName(steam + "/libraryfolders.vdf").constData(), 0644) == 0);
         ScratchHome::Write(h.Path(".local/share/lutris/games/deep.yml"), QByteArray(500000, '['));
         ScratchHome::Write(h.Path(".local/share/lutris/games/big.yml"), QByteArray(2 * 1024 * 1024, ' '));
         const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
@@ -290,6 +375,9 @@ private slots:
         QTest::newRow("damaged cache file") << "damaged" << true;
         QTest::newRow("cache file of another program") << "foreign text" << true;
         QTest::newRow("a FIFO as cache file") << "fifo" << true;
+        QTest::newRow("a cache of other rules") << "other rules" << true;
+        QTest::newRow("a link to a file of the player as cache file") << "link" << true;
+        if (::geteuid() == 0) QTest::newRow("another user's cache file") << "foreign owner" << true;
     }
     void cache() {
         QFETCH(QString, change);
@@ -312,8 +400,8 @@ private slots:
         if (change == "same size") ScratchHome::Write(wine + "/system.reg", same);
         if (change == "rename") {
             ScratchHome::Write(wine + "/new.reg", same);
-            QVERIFY(::rename(QFile::encodeName(wine + "/new.reg").constData(),
-                             QFile::encodeName(wine + "/system.reg").constData()) == 0);
+            QVERIFY(::rename(EncodeFileName(wine + "/new.reg").constData(),
+                             EncodeFileName(wine + "/system.reg").constData()) == 0);
         }
         if (change == "damaged") {
             QByteArray text = ScratchHome::Read(cacheFile);
@@ -323,8 +411,23 @@ private slots:
         if (change == "foreign text") ScratchHome::Write(cacheFile, "[Cache]\nx=1\n");
         if (change == "fifo") {
             QFile::remove(cacheFile);
-            QVERIFY(::mkfifo(QFile::encodeName(cacheFile).constData(), 0600) == 0);
+            QVERIFY(::mkfifo(EncodeFileName(cacheFile).constData(), 0600) == 0);
         }
+        if (change == "other rules") {
+            QByteArray text = ScratchHome::Read(cacheFile);
+            text.replace(" rules " + QByteArray::number(kPrefixCacheRules) + " ", " rules 1 ");
+            ScratchHome::Write(cacheFile, text);
+        }
+        // The player's own file, as a link would make the program read and replace it.
+        const QString notes = h.Path("notes.txt");
+        const QByteArray notesText = change == "link" ? ScratchHome::Read(cacheFile) : QByteArray();
+        if (change == "link") {
+            ScratchHome::Write(notes, notesText);
+            QFile::remove(cacheFile);
+            ScratchHome::Link(notes, cacheFile);
+        }
+        if (change == "foreign owner")
+            QVERIFY(::chown(EncodeFileName(cacheFile).constData(), 4242, 4242) == 0);
         QThread::msleep(150);
         SearchLog log;
         const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
@@ -340,32 +443,110 @@ private slots:
                                       : change == "same size" || change == "rename"
                                           ? QStringLiteral("C:\\Games\\Quelvarix\\")
                                           : QStringLiteral("C:\\Games\\Quelvaris\\"));
-        // The cache is whole again: a third search reads nothing.
-        QVERIFY(QFileInfo(cacheFile).isFile());
+        // The cache is whole again, a file of its own: a third search reads nothing.
+        QVERIFY(QFileInfo(cacheFile).isFile() && !QFileInfo(cacheFile).isSymLink());
+        QCOMPARE(QFileInfo(cacheFile).ownerId(), ::getuid());
+        if (change == "link") QCOMPARE(ScratchHome::Read(notes), notesText);
         SearchLog third;
         QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
         QCOMPARE(third.Read(), QStringList());
     }
 
-    // Folder names with any character come back from the cache file as they went in.
+    // Folder names with any character (bytes that are no UTF-8 too) come back from the cache
+    // file as they went in; a cache of other rules is read as empty.
     void cacheText() {
         PrefixCache cache;
-        cache.insert(QString::fromUtf8("/home/ä/a\tb\nc%d"),
-                     {{1, 2, 3, 4, 5}, QStringLiteral("C:\\Spiele\\\tQ")});
-        cache.insert(QStringLiteral("/home/x"), {{6, 7, 8, 9, 10}, std::nullopt});
+        cache.StampedNs = 1700000000123456789;
+        cache.Hives.insert(QString::fromUtf8("/home/ä/a\tb\nc%d") + QChar(0xDCE4),
+                           {{1, 2, 3, 4, 5}, QStringLiteral("C:\\Spiele\\\tQ")});
+        cache.Hives.insert(QStringLiteral("/home/x"), {{6, 7, 8, 9, 10}, std::nullopt});
         const auto back = ParsePrefixCache(PrefixCacheText(cache));
         QVERIFY(back);
-        QCOMPARE(back->size(), 2);
-        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-            QVERIFY(back->contains(it.key()));
-            QVERIFY(back->value(it.key()).Stamp == it->Stamp);
-            QCOMPARE(back->value(it.key()).GameWinDir, it->GameWinDir);
-        }
+        QVERIFY(*back == cache);
         QCOMPARE(PrefixCacheText(*back), PrefixCacheText(cache));
         // No prefix at all, and a blank line where one belongs.
         const auto none = ParsePrefixCache(PrefixCacheText(PrefixCache()));
-        QVERIFY(none && none->isEmpty());
+        QVERIFY(none && none->Hives.isEmpty());
         QVERIFY(!ParsePrefixCache(PrefixCacheText(PrefixCache()) + "\n"));
+        QByteArray other = PrefixCacheText(cache);
+        other.replace(" rules " + QByteArray::number(kPrefixCacheRules) + " ", " rules 99 ");
+        const auto otherRules = ParsePrefixCache(other);
+        QVERIFY(otherRules && otherRules->Hives.isEmpty());
+        QVERIFY(!ParsePrefixCache(QByteArray(PrefixCacheText(cache)).replace(" stamped ", " stamped x")));
+    }
+
+    // A stamp is trusted only when the hive's last change lay more than one tick of its file
+    // system's clock before the search that took it began.
+    void stampTrusted_data() {
+        QTest::addColumn<qint64>("modified");
+        QTest::addColumn<qint64>("changed");
+        QTest::addColumn<bool>("trusted");
+        const qint64 ms = 1000000, search = qint64(1700000010) * 1000000000;
+        QTest::newRow("fine clock, 5 ms before") << search - 5 * ms + 123 << search - 5 * ms + 123 << false;
+        QTest::newRow("fine clock, 100 ms before") << search - 100 * ms + 7 << search - 100 * ms + 7 << true;
+        QTest::newRow("whole seconds, 1.5 s before")
+            << search - 1500 * ms - 500 * ms << search - 2000 * ms << false;
+        QTest::newRow("whole seconds, 3 s before") << search - 3000 * ms << search - 3000 * ms << true;
+        QTest::newRow("coarse change time beside a fine one")
+            << search - 1000 * ms + 4567 << search - 1000 * ms << false;
+        QTest::newRow("10 ms clock, 15 ms before")
+            << search - 20 * ms + 10 * ms - 5 * ms << search - 30 * ms << false;
+        QTest::newRow("after the search began") << search + 10 * ms + 1 << search + 10 * ms + 1 << false;
+    }
+    void stampTrusted() {
+        QFETCH(qint64, modified);
+        QFETCH(qint64, changed);
+        QFETCH(bool, trusted);
+        HiveStamp stamp;
+        stamp.ModifiedNs = modified;
+        stamp.ChangedNs = changed;
+        QCOMPARE(StampTrusted(stamp, qint64(1700000010) * 1000000000), trusted);
+    }
+
+    // A hive changed just before a search is read again at the next one; from then on the
+    // cache trusts it.
+    void racyStamp() {
+        ScratchHome h;
+        ScratchHome::Prefix(h.Path(".wine"), true);
+        {
+            SearchLog log;
+            QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+            QCOMPARE(log.Read(), QStringList{h.Path(".wine")});
+        }
+        QThread::msleep(50);
+        {
+            SearchLog log;
+            QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+            QCOMPARE(log.Read(), QStringList{h.Path(".wine")});
+        }
+        SearchLog log;
+        QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+        QCOMPARE(log.Read(), QStringList());
+    }
+
+    // Ten thousand Steam prefixes (their hives hard links to one): the cache holds them all and
+    // the second search reads no hive.
+    void cacheOfTenThousand() {
+        ScratchHome h;
+        const QString compat = h.Path(".local/share/Steam/steamapps/compatdata/");
+        ScratchHome::Prefix(compat + "1/pfx", true);
+        ScratchHome::Write(h.Outside("empty.reg"), HiveFile(true, "win64", ""));
+        for (int i = 2; i <= 10000; ++i) {
+            const QByteArray dir = EncodeFileName(compat + QString::number(1000000 + i));
+            QVERIFY(::mkdir(dir.constData(), 0755) == 0 && ::mkdir(dir + "/pfx", 0755) == 0);
+            QVERIFY(::link(EncodeFileName(h.Outside("empty.reg")).constData(), dir + "/pfx/system.reg") == 0);
+        }
+        QThread::msleep(50); // hives changed just before a search are read again at the next
+        {
+            SearchLog log;
+            QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+            QCOMPARE(log.Read().size(), 10000);
+        }
+        QVERIFY(QFileInfo(PrefixCacheFile(h.Roots().CacheHome)).size() > 1024 * 1024);
+        SearchLog log;
+        QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+        QCOMPARE(log.Read(), QStringList());
+        QCOMPARE(log.Unchanged().size(), 10000);
     }
 
     void lutrisFiles_data() {
@@ -474,7 +655,7 @@ private slots:
         const QString file = h.Path(".config/quelvaris-config/quelvaris-config.conf");
         QDir().mkpath(QFileInfo(file).path());
         if (kind == QStringLiteral("fifo")) {
-            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+            QVERIFY(::mkfifo(EncodeFileName(file).constData(), 0644) == 0);
         } else {
             QFile sparse(file);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
@@ -527,6 +708,11 @@ private slots:
                  qPrintable(log));
         QVERIFY(log.contains("quelvaris.launchers: umu looks in " + h.Path("Games/umu") + " - not there\n"));
         QVERIFY(!log.contains(" read\n"));
+        // Control characters and bytes that are no UTF-8 are written as \xHH.
+        ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/Esc\x1b") + QChar(0xDCE4), true);
+        QVERIFY(
+            run({"--list-prefixes"})
+                .second.contains("Bottles\t" + h.Path(".local/share/bottles/bottles/Esc\\x1B\\xE4") + u'\t'));
         // A name with a tab stays one line of three fields.
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/Tab\there"), true);
         QVERIFY(
@@ -558,6 +744,49 @@ private slots:
         QCOMPARE(help.first, 0);
         QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));
         QCOMPARE(run({"--version"}), std::make_pair(0, QStringLiteral("quelvaris-config " QV_VERSION "\n")));
+    }
+
+    // The chooser shows every name readably, each cell's whole text as its tooltip, and the
+    // player can widen each column.
+    void chooserList() {
+        const QString longPath =
+            QStringLiteral("/home/spieler/") + QString(300, u'x') + QStringLiteral("/pfx");
+        const QList<GamePrefix> found{{"Steam", longPath, "C:\\Games\\Quelvaris\\", longPath + "/drive_c"},
+                                      {"Bottles", QStringLiteral("/b/Spiel") + QChar(0xDCE4), "C:\\Q\\", ""}};
+        QTreeWidget list;
+        FillPrefixList(list, found);
+        QCOMPARE(list.topLevelItemCount(), 2);
+        QCOMPARE(list.topLevelItem(1)->text(3), QStringLiteral("/b/Spiel\\xE4"));
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(list.topLevelItem(r)->toolTip(c), list.topLevelItem(r)->text(c));
+        QCOMPARE(list.topLevelItem(0)->text(3), longPath);
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(list.header()->sectionResizeMode(c), QHeaderView::Interactive);
+    }
+
+    void wineMenuEntries_data() {
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<QStringList>("prefixes");
+        QTest::newRow("as Wine writes it")
+            << QByteArray("[Desktop Entry]\nExec=env WINEPREFIX=\"/home/p/Spiele/q\" wine C:\\\\\\\\x.exe\n")
+            << QStringList{"/home/p/Spiele/q"};
+        QTest::newRow("quotes in the path, read each way")
+            << QByteArray("Exec=env WINEPREFIX=\"/p/a \"b\" c\" wine x\r\n")
+            << QStringList{"/p/a \"b", "/p/a \"b\" c"};
+        QTest::newRow("escaped as desktop entries escape")
+            << QByteArray("Exec=env WINEPREFIX=\"/p/a \\\"b\\\"\" wine x\n")
+            << QStringList{"/p/a \\\"b\\\"", "/p/a \"b\""};
+        QTest::newRow("no quotes") << QByteArray("Exec=env WINEPREFIX=/p/q wine x\n") << QStringList{"/p/q"};
+        QTest::newRow("~/.wine names none") << QByteArray("Exec=wine C:\\\\x.exe\n") << QStringList{};
+        QTest::newRow("a relative path") << QByteArray("Exec=env WINEPREFIX=\"q\" wine x\n") << QStringList{};
+        QTest::newRow("not the Exec line")
+            << QByteArray("Name=env WINEPREFIX=\"/p\" wine\n") << QStringList{};
+    }
+    void wineMenuEntries() {
+        QFETCH(QByteArray, desktop);
+        QFETCH(QStringList, prefixes);
+        QCOMPARE(WineMenuEntryPrefixes(desktop), prefixes);
     }
 
     // The README's list of where the search looks names every launcher of the table.

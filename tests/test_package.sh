@@ -39,15 +39,14 @@ if echo "$out" | grep -E '^(E|W): '; then echo "lintian found the above"; exit 1
 METAINFO="$WORK/root/usr/share/metainfo/org.example.quelvaris_config.metainfo.xml"
 appstreamcli validate --no-net "$METAINFO"
 # Its launchers come from the search's table, as --help's do: every launcher that --help
-# names (plain Wine aside) is in it.
+# names before plain Wine, its last, is in it.
 if grep -q '@LAUNCHERS' "$METAINFO"; then echo "the metainfo does not name the launchers"; exit 1; fi
 launchers="$(QT_QPA_PLATFORM=offscreen "$WORK/root/usr/bin/quelvaris-config" --help | tr '\n' ' ' |
-    sed -n 's/.*die Präfixe von \(.*\), soweit sie das Spiel enthalten.*/\1/p' | sed 's/ und Wine (/, Wine (/')"
+    sed -n 's/.*die Präfixe von \(.*\), soweit sie das Spiel enthalten.*/\1/p' | sed 's/ und Wine (.*//')"
 [ -n "$launchers" ] || { echo "--help names no launchers"; exit 1; }
 IFS=',' read -ra names <<<"$launchers"
 for name in "${names[@]}"; do
     name="${name# }"
-    case "$name" in "Wine ("*) continue ;; esac
     grep -qF "$name" "$METAINFO" || { echo "the metainfo does not name $name"; exit 1; }
 done
 

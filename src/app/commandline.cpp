@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "launchers/launchers.h"
+#include "platform/filename.h"
 
 #include <QCommandLineParser>
 
@@ -26,7 +27,8 @@ QList<OptionRow> Options() {
          QStringLiteral(
              "Listet jedes gefundene Präfix mit dem Spiel (Programm, Präfix, Spielordner, durch "
              "Tabulatoren getrennt, eine Zeile je Präfix; Tabulator, Zeilenwechsel und \\ in einem Namen "
-             "stehen als \\t, \\n und \\\\) und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
+             "stehen als \\t, \\n und \\\\, andere Steuerzeichen und Bytes, die kein UTF-8 sind, als \\xHH) "
+             "und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
         {{QStringLiteral("verbose")},
          QString(),
          QStringLiteral(
@@ -106,18 +108,7 @@ QString ProgramVersion() {
 }
 
 QString EscapeListField(const QString& field) {
-    QString out;
-    for (const QChar c : field) {
-        if (c == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (c == u'\t')
-            out += QStringLiteral("\\t");
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else
-            out += c;
-    }
-    return out;
+    return ReadableFileName(field, true);
 }
 
 QStringList WithoutQtOptions(const QStringList& arguments) {

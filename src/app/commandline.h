@@ -16,8 +16,9 @@ struct CommandLine {
 // The arguments without Qt's own options (-style windows, --platform offscreen, -reverse ...),
 // which the application object takes itself.
 QStringList WithoutQtOptions(const QStringList& arguments);
-// A field of --list-prefixes: tab, newline and backslash written as \t, \n and \\, so that
-// every find stays one line of tab-separated fields.
+// A field of --list-prefixes: tab, newline and backslash written as \t, \n and \\, other
+// control characters and bytes that are not UTF-8 as \xHH, so that every find stays one line
+// of tab-separated fields that a terminal shows as it is.
 QString EscapeListField(const QString& field);
 // Reads the program's options; Qt's own are passed over.
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,6 +1,7 @@
 #include "app/prefixchoice.h"
 
 #include "app/logging.h"
+#include "platform/filename.h"
 #include "platform/wineprefix.h"
 #include "ui/prefixdialog.h"
 
@@ -19,7 +20,7 @@ QString SettingsFile(const SearchRoots& roots) {
 // The settings file is read only when it is a regular file of at most 64 KiB (or missing):
 // a FIFO there must not hang the start, a huge file not fill the memory.
 bool SettingsFileUsable(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     struct stat st;
     const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 64 * 1024;
@@ -48,7 +49,7 @@ void RememberChoice(const QString& file, const QString& prefix) {
         settings.setValue(QStringLiteral("lastPrefix"), prefix);
         settings.sync();
     }
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()) != 0)
+    if (::rename(EncodeFileName(fresh).constData(), EncodeFileName(file).constData()) != 0)
         QFile::remove(fresh);
 }
 } // namespace

@@ -3,10 +3,12 @@
 #include "launchers/logging.h"
 #include "launchers/prefixcache.h"
 #include "platform/atomicfile.h"
+#include "platform/filename.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,8 +36,9 @@ const qint64 kMaxLauncherFile = 1024 * 1024; // far above any real one
 QByteArray ReadSmallFile(const QString& path) {
     QByteArray data;
     if (!ReadWholeFile(path, data, kMaxLauncherFile)) {
-        if (QFileInfo::exists(path))
-            qCWarning(lcLaunchers).noquote() << "passed over" << path << "- not a small regular file";
+        if (Exists(path))
+            qCWarning(lcLaunchers).noquote()
+                << "passed over" << ReadableFileName(path) << "- not a small regular file";
         return QByteArray();
     }
     return data;
@@ -65,27 +68,42 @@ QString ExpandHome(QString path, const QString& home) {
 // Whether a place where a launcher keeps its files is there; logged either way, so that a
 // player's report shows where the search looked.
 bool LookIn(const char* launcher, const QString& dir) {
-    const bool there = QFileInfo(dir).isDir();
+    const bool there = IsDirectory(dir);
     if (there)
-        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << dir;
+        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << ReadableFileName(dir);
     else
-        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << dir << "- not there";
+        qCInfo(lcLaunchers).noquote() << launcher << "looks in" << ReadableFileName(dir) << "- not there";
     return there;
 }
 
-QFileInfoList SubFolders(const QString& dir) {
-    return QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+// The entries of a folder that pass `keep`, as paths in the order of their names' bytes.
+template <typename Keep> QStringList EntriesIn(const QString& dir, Keep keep) {
+    QStringList names = FolderEntries(dir);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return EncodeFileName(a) < EncodeFileName(b); });
+    QStringList paths;
+    for (const QString& name : names)
+        if (keep(name, dir + u'/' + name)) paths << dir + u'/' + name;
+    return paths;
+}
+
+// The folders in a folder (links to folders too), whatever bytes their names hold.
+QStringList SubFolders(const QString& dir) {
+    return EntriesIn(dir, [](const QString&, const QString& path) { return IsDirectory(path); });
 }
 
 // A folder's child whose name equals `name` without regard to case (Steam's "SteamApps").
 QString ChildAnyCase(const QString& dir, const QString& name) {
-    if (QFileInfo(dir + u'/' + name).isDir()) return dir + u'/' + name;
+    if (IsDirectory(dir + u'/' + name)) return dir + u'/' + name;
     const auto found = FindEntryNoCase(dir, name);
-    return found && QFileInfo(dir + u'/' + *found).isDir() ? dir + u'/' + *found : QString();
+    return found && IsDirectory(dir + u'/' + *found) ? dir + u'/' + *found : QString();
 }
 
-QFileInfoList FilesIn(const QString& dir, const QString& pattern) {
-    return QDir(dir).entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+// The regular files (links to them too) in a folder whose names end in `suffix`.
+QStringList FilesIn(const QString& dir, const QString& suffix) {
+    return EntriesIn(dir, [&suffix](const QString& name, const QString& path) {
+        return name.endsWith(suffix) && IsRegularFile(path);
+    });
 }
 
 class Collector {
@@ -94,17 +112,18 @@ public:
         if (folder.isEmpty()) return;
         struct stat hive, dir;
         const bool found =
-            ::stat(QFile::encodeName(folder + QStringLiteral("/system.reg")).constData(), &hive) == 0;
-        if (!found || !S_ISREG(hive.st_mode) || ::stat(QFile::encodeName(folder).constData(), &dir) != 0) {
+            ::stat(EncodeFileName(folder + QStringLiteral("/system.reg")).constData(), &hive) == 0;
+        if (!found || !S_ISREG(hive.st_mode) || ::stat(EncodeFileName(folder).constData(), &dir) != 0) {
             qCInfo(lcLaunchers).noquote()
-                << launcher << folder
+                << launcher << ReadableFileName(folder)
                 << "passed over:" << (found ? "system.reg is not a regular file" : "no system.reg");
             return;
         }
         // The same folder reached through links counts once.
         const auto id = std::make_pair(quint64(dir.st_dev), quint64(dir.st_ino));
         if (m_seen.contains(id)) {
-            qCInfo(lcLaunchers).noquote() << launcher << folder << "passed over: already seen";
+            qCInfo(lcLaunchers).noquote()
+                << launcher << ReadableFileName(folder) << "passed over: already seen";
             return;
         }
         m_seen.insert(id);
@@ -130,7 +149,7 @@ void AddSteam(Collector& c, const SearchRoots& r) {
     QStringList libraries;
     QSet<QString> seen;
     auto addLibrary = [&](const QString& dir) {
-        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        const QString canonical = CanonicalPath(dir);
         if (canonical.isEmpty() || seen.contains(canonical)) return;
         seen.insert(canonical);
         libraries << dir;
@@ -149,8 +168,8 @@ void AddSteam(Collector& c, const SearchRoots& r) {
         if (!LookIn("Steam", library)) continue;
         const QString apps = ChildAnyCase(library, QStringLiteral("steamapps"));
         if (apps.isEmpty()) continue;
-        for (const QFileInfo& app : SubFolders(ChildAnyCase(apps, QStringLiteral("compatdata"))))
-            c.Add(QStringLiteral("Steam"), app.filePath() + QStringLiteral("/pfx"));
+        for (const QString& app : SubFolders(ChildAnyCase(apps, QStringLiteral("compatdata"))))
+            c.Add(QStringLiteral("Steam"), app + QStringLiteral("/pfx"));
     }
 }
 
@@ -161,19 +180,23 @@ void AddLutris(Collector& c, const SearchRoots& r) {
                            r.Home + QStringLiteral("/.var/app/net.lutris.Lutris/config/lutris/games")};
     for (const QString& dir : dirs)
         if (LookIn("Lutris", dir))
-            for (const QFileInfo& yml : FilesIn(dir, QStringLiteral("*.yml")))
-                c.Add(QStringLiteral("Lutris"), LutrisPrefix(ReadSmallFile(yml.filePath()), r.Home));
+            for (const QString& yml : FilesIn(dir, QStringLiteral(".yml")))
+                c.Add(QStringLiteral("Lutris"), LutrisPrefix(ReadSmallFile(yml), r.Home));
 }
 
 void AddHeroic(Collector& c, const SearchRoots& r) {
-    const QStringList dirs{
-        r.ConfigHome + QStringLiteral("/heroic/GamesConfig"),
-        r.Home + QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic/GamesConfig")};
-    for (const QString& dir : dirs)
-        if (LookIn("Heroic", dir))
-            for (const QFileInfo& json : FilesIn(dir, QStringLiteral("*.json")))
-                for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json.filePath()), r.Home))
-                    c.Add(QStringLiteral("Heroic"), prefix);
+    for (const QString& heroic :
+         {r.ConfigHome + QStringLiteral("/heroic"),
+          r.Home + QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic")}) {
+        const QString dir = heroic + QStringLiteral("/GamesConfig");
+        if (!LookIn("Heroic", dir)) continue;
+        // A game on the global default prefix has none in its own file.
+        const QString defaultPrefix =
+            HeroicDefaultPrefix(ReadSmallFile(heroic + QStringLiteral("/config.json")), r.Home);
+        for (const QString& json : FilesIn(dir, QStringLiteral(".json")))
+            for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json), r.Home, defaultPrefix))
+                c.Add(QStringLiteral("Heroic"), prefix);
+    }
 }
 
 void AddBottles(Collector& c, const SearchRoots& r) {
@@ -187,8 +210,8 @@ void AddBottles(Collector& c, const SearchRoots& r) {
     }
     for (const QString& dir : dirs)
         if (LookIn("Bottles", dir))
-            for (const QFileInfo& bottle : SubFolders(dir))
-                c.Add(QStringLiteral("Bottles"), bottle.filePath());
+            for (const QString& bottle : SubFolders(dir))
+                c.Add(QStringLiteral("Bottles"), bottle);
 }
 
 // A path below a drive of the prefix, with the drive's link (dosdevices/c: -> ../drive_c)
@@ -199,17 +222,54 @@ QString HostPathAsNamed(const QString& prefix, const QString& host) {
     if (!host.startsWith(devices) || host.size() < devices.size() + 2 || host[devices.size() + 1] != u':')
         return host;
     const QString drive = host.left(devices.size() + 2);
-    const QString target = QFileInfo(drive).symLinkTarget();
-    return target.isEmpty() ? host : QDir::cleanPath(target + host.mid(drive.size()));
+    const std::optional<QString> target = LinkTarget(drive);
+    if (!target) return host;
+    const QString absolute = target->startsWith(u'/') ? *target : devices + *target;
+    return QDir::cleanPath(absolute + host.mid(drive.size()));
 }
 
 // Launchers whose every folder below one place is a prefix.
 void AddEachFolder(Collector& c, const QString& launcher, const QString& dir) {
     if (LookIn(qPrintable(launcher), dir))
-        for (const QFileInfo& prefix : SubFolders(dir))
-            c.Add(launcher, prefix.filePath());
+        for (const QString& prefix : SubFolders(dir))
+            c.Add(launcher, prefix);
 }
 
+// PortProton keeps every prefix in <its folder>/data/prefixes; the folder the player chose is
+// the first line of ~/.config/PortProton.conf. The Flatpak's data folder is its "data" itself.
+void AddPortProton(Collector& c, const SearchRoots& r) {
+    QStringList dirs;
+    const QString chosen =
+        PortProtonFolder(ReadSmallFile(r.ConfigHome + QStringLiteral("/PortProton.conf")), r.Home);
+    if (!chosen.isEmpty()) dirs << chosen + QStringLiteral("/data/prefixes");
+    dirs << r.Home + QStringLiteral("/PortProton/data/prefixes")
+         << r.DataHome + QStringLiteral("/PortWINE/PortProton/data/prefixes")
+         << r.Home + QStringLiteral("/PortWINE/PortProton/data/prefixes")
+         << r.Home + QStringLiteral("/.var/app/ru.linux_gaming.PortProton/data/prefixes");
+    for (const QString& dir : dirs)
+        AddEachFolder(c, QStringLiteral("PortProton"), dir);
+}
+void AddFaugus(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("Faugus Launcher"),
+                  r.ConfigHome + QStringLiteral("/faugus-launcher/prefixes"));
+}
+// Minigalaxy installs each game in a folder of its own below its installation folder (the
+// player's choice in its config.json, else ~/GOG Games), the game's prefix in it as "prefix".
+void AddMinigalaxy(Collector& c, const SearchRoots& r) {
+    const QString games =
+        MinigalaxyInstallDir(ReadSmallFile(r.ConfigHome + QStringLiteral("/minigalaxy/config.json")), r.Home);
+    if (LookIn("Minigalaxy", games))
+        for (const QString& game : SubFolders(games))
+            c.Add(QStringLiteral("Minigalaxy"), game + QStringLiteral("/prefix"));
+}
+// Legendary's config.ini names prefixes by wine_prefix and by WINEPREFIX in .env sections.
+void AddLegendary(Collector& c, const SearchRoots& r) {
+    const QString dir = r.ConfigHome + QStringLiteral("/legendary");
+    if (!LookIn("Legendary", dir)) return;
+    for (const QString& prefix :
+         LegendaryPrefixes(ReadSmallFile(dir + QStringLiteral("/config.ini")), r.Home))
+        c.Add(QStringLiteral("Legendary"), prefix);
+}
 void AddWinetricks(Collector& c, const SearchRoots& r) {
     AddEachFolder(c, QStringLiteral("winetricks"), r.DataHome + QStringLiteral("/wineprefixes"));
 }
@@ -222,9 +282,26 @@ void AddCrossOver(Collector& c, const SearchRoots& r) {
 void AddUmu(Collector& c, const SearchRoots& r) {
     AddEachFolder(c, QStringLiteral("umu"), r.Home + QStringLiteral("/Games/umu"));
 }
+// The .desktop files below a folder, through subfolders to a bounded depth and number: the
+// menu entries that Wine writes for each program an installer put into the Start menu.
+void DesktopFilesIn(const QString& dir, int depth, QStringList& files) {
+    if (depth > 8) return;
+    for (const QString& file : FilesIn(dir, QStringLiteral(".desktop")))
+        if (files.size() < 5000) files << file;
+    for (const QString& sub : SubFolders(dir))
+        DesktopFilesIn(sub, depth + 1, files);
+}
+
 void AddWine(Collector& c, const SearchRoots& r) {
     c.Add(QStringLiteral("Wine"), r.Home + QStringLiteral("/.wine"));
     AddEachFolder(c, QStringLiteral("Wine"), r.Home + QStringLiteral("/Games"));
+    const QString menu = r.DataHome + QStringLiteral("/applications/wine");
+    if (!LookIn("Wine", menu)) return;
+    QStringList files;
+    DesktopFilesIn(menu, 0, files);
+    for (const QString& file : files)
+        for (const QString& prefix : WineMenuEntryPrefixes(ReadSmallFile(file)))
+            c.Add(QStringLiteral("Wine"), prefix);
 }
 
 struct Launcher {
@@ -240,11 +317,15 @@ const Launcher kLaunchers[] = {
     {"Lutris", "Lutris", AddLutris},
     {"Heroic", "Heroic", AddHeroic},
     {"Bottles", "Bottles", AddBottles},
+    {"PortProton", "PortProton", AddPortProton},
+    {"Faugus Launcher", "Faugus Launcher", AddFaugus},
+    {"Minigalaxy", "Minigalaxy", AddMinigalaxy},
+    {"Legendary", "Legendary", AddLegendary},
     {"umu", "umu", AddUmu},
     {"winetricks", "winetricks", AddWinetricks},
     {"PlayOnLinux", "PlayOnLinux", AddPlayOnLinux},
     {"CrossOver", "CrossOver", AddCrossOver},
-    {"Wine (~/.wine und die Ordner in ~/Games)", nullptr, AddWine},
+    {"Wine (~/.wine, die Ordner in ~/Games und Wines Menüeinträge)", nullptr, AddWine},
 };
 
 } // namespace
@@ -410,17 +491,96 @@ QString BottlesCustomPath(const QByteArray& yaml, const QString& home) {
     return YamlPath(yaml, {"custom_bottles_path"}, home);
 }
 
-QStringList HeroicPrefixes(const QByteArray& json, const QString& home) {
+QStringList HeroicPrefixes(const QByteArray& json, const QString& home, const QString& defaultPrefix) {
     QStringList prefixes;
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     if (!doc.isObject()) return prefixes;
     const QJsonObject all = doc.object();
     for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!it.value().isObject()) continue;
         const QJsonObject game = it.value().toObject();
-        const QString prefix = ExpandHome(game.value(QStringLiteral("winePrefix")).toString(), home);
-        if (prefix.isEmpty()) continue;
+        const QJsonValue named = game.value(QStringLiteral("winePrefix"));
+        const QString prefix = named.isString() ? ExpandHome(named.toString(), home) : defaultPrefix;
+        if (prefix.isEmpty() || prefixes.contains(prefix)) continue;
         // A Proton prefix keeps its Wine prefix below pfx/; take whichever holds the hives.
         prefixes << prefix + QStringLiteral("/pfx") << prefix;
+    }
+    return prefixes;
+}
+
+QString HeroicDefaultPrefix(const QByteArray& configJson, const QString& home) {
+    const QJsonValue named = QJsonDocument::fromJson(configJson)
+                                 .object()
+                                 .value(QStringLiteral("defaultSettings"))
+                                 .toObject()
+                                 .value(QStringLiteral("winePrefix"));
+    if (named.isString() && !named.toString().isEmpty()) return ExpandHome(named.toString(), home);
+    return home + QStringLiteral("/Games/Heroic/Prefixes/default");
+}
+
+QString PortProtonFolder(const QByteArray& conf, const QString& home) {
+    const QString line = DecodeFileName(conf.left(conf.indexOf('\n'))).trimmed();
+    return line.startsWith(u'/') || line.startsWith(u'~') ? ExpandHome(line, home) : QString();
+}
+
+QString MinigalaxyInstallDir(const QByteArray& configJson, const QString& home) {
+    const QJsonValue dir = QJsonDocument::fromJson(configJson).object().value(QStringLiteral("install_dir"));
+    if (dir.isString() && !dir.toString().isEmpty()) return ExpandHome(dir.toString(), home);
+    return home + QStringLiteral("/GOG Games");
+}
+
+QStringList LegendaryPrefixes(const QByteArray& ini, const QString& home) {
+    QStringList prefixes;
+    for (const QByteArray& raw : ini.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0 || line.startsWith(';') || line.startsWith('#')) continue;
+        const QByteArray key = line.left(eq).trimmed();
+        if (key != "wine_prefix" && key != "WINEPREFIX") continue;
+        const QString value = ExpandHome(DecodeFileName(line.mid(eq + 1).trimmed()), home);
+        if (value.startsWith(u'/') && !prefixes.contains(value)) prefixes << value;
+    }
+    return prefixes;
+}
+
+QStringList WineMenuEntryPrefixes(const QByteArray& desktop) {
+    // Wine writes "Exec=env WINEPREFIX="<prefix>" wine ..." with the prefix's bytes as they are;
+    // other tools escape as desktop entries do or leave the quotes out. Each reading is a
+    // candidate; only one that holds a prefix counts.
+    QStringList prefixes;
+    for (const QByteArray& raw : desktop.split('\n')) {
+        QByteArray line = raw;
+        if (line.endsWith('\r')) line.chop(1);
+        if (!line.startsWith("Exec=")) continue;
+        QByteArray rest = line.mid(5).trimmed();
+        if (!rest.startsWith("env ")) continue;
+        rest = rest.mid(4).trimmed();
+        if (rest.startsWith("\"WINEPREFIX=")) rest = "WINEPREFIX=\"" + rest.mid(12);
+        if (!rest.startsWith("WINEPREFIX=")) continue;
+        rest = rest.mid(11);
+        auto add = [&prefixes](const QByteArray& bytes) {
+            const QString path = DecodeFileName(bytes);
+            if (path.startsWith(u'/') && !prefixes.contains(path)) prefixes << path;
+        };
+        if (!rest.startsWith('"')) {
+            const qsizetype end = rest.indexOf(' ');
+            add(end < 0 ? rest : rest.left(end));
+            continue;
+        }
+        // Every closing quote followed by a blank or the end gives one reading, raw and with
+        // the escapes \", \`, \$ and \\ undone.
+        for (qsizetype q = 1; q < rest.size(); ++q) {
+            if (rest[q] != '"' || (q + 1 < rest.size() && rest[q + 1] != ' ')) continue;
+            const QByteArray text = rest.mid(1, q - 1);
+            add(text);
+            QByteArray unescaped;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == '\\' && i + 1 < text.size() && QByteArrayView("\"`$\\").contains(text[i + 1]))
+                    ++i;
+                unescaped += text[i];
+            }
+            add(unescaped);
+        }
     }
     return prefixes;
 }
@@ -471,23 +631,27 @@ void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::functio
 } // namespace
 
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
-    const QString cacheFile = PrefixCacheFile(roots.CacheHome);
-    const std::optional<PrefixCache> remembered = LoadPrefixCache(cacheFile);
-    const PrefixCache before = remembered.value_or(PrefixCache());
+    const qint64 stampedNs = QDateTime::currentMSecsSinceEpoch() * 1000000; // before any hive is stamped
     const QList<PrefixCandidate> candidates = CandidatePrefixes(roots);
+    const QString cacheFile = PrefixCacheFile(roots.CacheHome);
+    const std::optional<PrefixCache> remembered = LoadPrefixCache(cacheFile, candidates.size());
+    const PrefixCache before = remembered.value_or(PrefixCache());
     struct Reading {
         std::optional<QString> dir;
         bool cached = false;
     };
     std::vector<Reading> readings(size_t(candidates.size()));
     std::vector<qsizetype> toRead;
+    bool racy = false; // a hive read again only because its stamp was too close to the last search
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         Reading& r = readings[size_t(i)];
-        const auto cached = before.constFind(candidates[i].Prefix);
-        if (cached != before.constEnd() && cached->Stamp == candidates[i].Hive) {
+        const auto cached = before.Hives.constFind(candidates[i].Prefix);
+        const bool same = cached != before.Hives.constEnd() && cached->Stamp == candidates[i].Hive;
+        if (same && StampTrusted(cached->Stamp, before.StampedNs)) {
             r.dir = cached->GameWinDir;
             r.cached = true;
         } else {
+            racy = racy || same;
             toRead.push_back(i);
         }
     }
@@ -499,20 +663,25 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const PrefixCandidate& c = candidates[i];
         const Reading& r = readings[size_t(i)];
+        const QString shown = ReadableFileName(c.Prefix);
         qCInfo(lcLaunchers).noquote()
-            << c.Launcher << c.Prefix << (r.cached ? "unchanged since the last start" : "read");
-        if (!StampTooFresh(c.Hive)) after.insert(c.Prefix, {c.Hive, r.dir});
+            << c.Launcher << shown << (r.cached ? "unchanged since the last start" : "read");
+        after.Hives.insert(c.Prefix, {c.Hive, r.dir});
         if (!r.dir) {
-            qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "passed over: no game value";
+            qCInfo(lcLaunchers).noquote() << c.Launcher << shown << "passed over: no game value";
             continue;
         }
-        qCInfo(lcLaunchers).noquote() << c.Launcher << c.Prefix << "holds the game in" << *r.dir;
+        qCInfo(lcLaunchers).noquote() << c.Launcher << shown << "holds the game in" << *r.dir;
         found.append({c.Launcher, c.Prefix, *r.dir,
                       HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *r.dir).value_or(QString()))});
     }
-    if (!cacheFile.isEmpty() && (!remembered || after != before)) {
+    // Written again when anything changed, and when a hive had to be read only because its
+    // stamp was too close to the last search: from this one on, its stamp is trusted.
+    if (!cacheFile.isEmpty() && (!remembered || after.Hives != before.Hives || racy)) {
+        after.StampedNs = stampedNs;
         if (!SavePrefixCache(cacheFile, after))
-            qCWarning(lcLaunchers).noquote() << "cache" << cacheFile << "could not be written";
+            qCWarning(lcLaunchers).noquote()
+                << "cache" << ReadableFileName(cacheFile) << "could not be written";
     }
     return found;
 }

@@ -51,5 +51,19 @@ QStringList SteamLibraryPaths(const QByteArray& vdf);
 QString LutrisPrefix(const QByteArray& yaml, const QString& home);
 // The folder a Bottles data.yml keeps the bottles in (custom_bottles_path); empty when none.
 QString BottlesCustomPath(const QByteArray& yaml, const QString& home);
-// The prefixes a Heroic GamesConfig file names (winePrefix; a Proton one's is below pfx/).
-QStringList HeroicPrefixes(const QByteArray& json, const QString& home);
+// The prefixes a Heroic GamesConfig file names (winePrefix; a Proton one's is below pfx/); a
+// game whose settings leave winePrefix out is on `defaultPrefix`.
+QStringList HeroicPrefixes(const QByteArray& json, const QString& home,
+                           const QString& defaultPrefix = QString());
+// Heroic's global default prefix: defaultSettings.winePrefix of its config.json, else its
+// built-in ~/Games/Heroic/Prefixes/default.
+QString HeroicDefaultPrefix(const QByteArray& configJson, const QString& home);
+// The PortProton folder that ~/.config/PortProton.conf names (its first line); empty when none.
+QString PortProtonFolder(const QByteArray& conf, const QString& home);
+// Minigalaxy's installation folder: install_dir of its config.json, else ~/GOG Games.
+QString MinigalaxyInstallDir(const QByteArray& configJson, const QString& home);
+// The prefixes Legendary's config.ini names (wine_prefix, and WINEPREFIX in .env sections).
+QStringList LegendaryPrefixes(const QByteArray& ini, const QString& home);
+// The prefix a menu entry that Wine wrote names (Exec=env WINEPREFIX="..." wine ...), in each
+// way its text can be read; nothing for an entry of ~/.wine, which names none.
+QStringList WineMenuEntryPrefixes(const QByteArray& desktop);

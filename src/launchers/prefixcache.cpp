@@ -1,23 +1,31 @@
 #include "launchers/prefixcache.h"
 
 #include "launchers/logging.h"
-#include "platform/atomicfile.h"
+#include "platform/filename.h"
+#include "platform/ownfiles.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-const QByteArray kFirstLine = "quelvaris-config prefix cache 1";
-const qint64 kMaxCacheFile = 1024 * 1024;
+const QByteArray kHead = "quelvaris-config prefix cache";
 
 qint64 Nanoseconds(const struct timespec& t) {
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The coarsest tick a file time with these nanoseconds can come from: the largest power of ten
+// dividing them, two seconds (FAT's) for whole seconds, at least the kernel's clock tick.
+qint64 TickOf(qint64 ns) {
+    const qint64 fraction = ((ns % 1000000000) + 1000000000) % 1000000000;
+    if (fraction == 0) return qint64(2) * 1000000000;
+    qint64 tick = 1;
+    while (tick < 100000000 && fraction % (tick * 10) == 0)
+        tick *= 10;
+    return std::max<qint64>(tick, 20000000);
 }
 
 } // namespace
@@ -27,22 +35,22 @@ HiveStamp StampOf(const struct stat& st) {
                      Nanoseconds(st.st_ctim)};
 }
 
-bool StampTooFresh(const HiveStamp& stamp) {
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    // File times come from a clock that lags the real one by at most a tick (10 ms or less).
-    return nowNs - std::max(stamp.ModifiedNs, stamp.ChangedNs) < qint64(100) * 1000000;
+bool StampTrusted(const HiveStamp& stamp, qint64 cacheStampedNs) {
+    const qint64 tick = std::max(TickOf(stamp.ModifiedNs), TickOf(stamp.ChangedNs));
+    return std::max(stamp.ModifiedNs, stamp.ChangedNs) + tick < cacheStampedNs;
 }
 
 QByteArray PrefixCacheText(const PrefixCache& cache) {
     // Sorted, so that the same content always gives the same bytes.
-    QStringList folders = cache.keys();
+    QStringList folders = cache.Hives.keys();
     folders.sort();
-    QByteArray text = kFirstLine + '\n';
+    QByteArray text = kHead + " rules " + QByteArray::number(kPrefixCacheRules) + " stamped " +
+                      QByteArray::number(cache.StampedNs) + '\n';
     for (const QString& folder : folders) {
-        const CachedHive& c = cache[folder];
+        const CachedHive& c = cache.Hives[folder];
         const HiveStamp& s = c.Stamp;
         text +=
-            folder.toUtf8().toPercentEncoding("/") + '\t' + QByteArray::number(s.Device) + '\t' +
+            EncodeFileName(folder).toPercentEncoding("/") + '\t' + QByteArray::number(s.Device) + '\t' +
             QByteArray::number(s.Inode) + '\t' + QByteArray::number(s.Size) + '\t' +
             QByteArray::number(s.ModifiedNs) + '\t' + QByteArray::number(s.ChangedNs) + '\t' +
             (c.GameWinDir ? "1\t" + c.GameWinDir->toUtf8().toPercentEncoding(":\\ ") : QByteArray("0\t")) +
@@ -52,9 +60,19 @@ QByteArray PrefixCacheText(const PrefixCache& cache) {
 }
 
 std::optional<PrefixCache> ParsePrefixCache(const QByteArray& text) {
-    if (!text.startsWith(kFirstLine + '\n') || !text.endsWith('\n')) return std::nullopt;
+    const qsizetype end = text.indexOf('\n');
+    if (end < 0 || !text.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> head = text.left(end).split(' ');
+    if (head.size() != 7 || head[0] + ' ' + head[1] + ' ' + head[2] != kHead || head[3] != "rules" ||
+        head[5] != "stamped")
+        return std::nullopt;
+    bool numbers[2];
+    const int rules = head[4].toInt(&numbers[0]);
     PrefixCache cache;
-    const QByteArray body = text.sliced(kFirstLine.size() + 1);
+    cache.StampedNs = head[6].toLongLong(&numbers[1]);
+    if (!numbers[0] || !numbers[1]) return std::nullopt;
+    if (rules != kPrefixCacheRules) return PrefixCache{}; // what other rules decided counts for nothing
+    const QByteArray body = text.sliced(end + 1);
     if (body.isEmpty()) return cache; // no prefix at all
     for (const QByteArray& line : body.chopped(1).split('\n')) {
         const QList<QByteArray> f = line.split('\t');
@@ -67,9 +85,9 @@ std::optional<PrefixCache> ParsePrefixCache(const QByteArray& text) {
                    f[4].toLongLong(&ok[3]), f[5].toLongLong(&ok[4])};
         if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })) return std::nullopt;
         if (f[6] == "1") c.GameWinDir = QString::fromUtf8(QByteArray::fromPercentEncoding(f[7]));
-        const QString folder = QString::fromUtf8(QByteArray::fromPercentEncoding(f[0]));
-        if (!folder.startsWith(u'/') || cache.contains(folder)) return std::nullopt;
-        cache.insert(folder, c);
+        const QString folder = DecodeFileName(QByteArray::fromPercentEncoding(f[0]));
+        if (!folder.startsWith(u'/') || cache.Hives.contains(folder)) return std::nullopt;
+        cache.Hives.insert(folder, c);
     }
     return cache;
 }
@@ -78,22 +96,26 @@ QString PrefixCacheFile(const QString& cacheHome) {
     return cacheHome.isEmpty() ? QString() : cacheHome + QStringLiteral("/quelvaris-config/prefixes");
 }
 
-std::optional<PrefixCache> LoadPrefixCache(const QString& file) {
-    struct stat st;
+std::optional<PrefixCache> LoadPrefixCache(const QString& file, qsizetype candidates) {
+    if (file.isEmpty()) return std::nullopt;
+    // A line holds a folder name of at most PATH_MAX bytes, percent-encoded, and a game folder.
+    const qint64 limit = qint64(64) * 1024 + qint64(candidates) * 16 * 1024;
     QByteArray text;
-    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0) return std::nullopt;
-    if (st.st_uid != ::getuid() || !ReadWholeFile(file, text, kMaxCacheFile)) {
-        qCWarning(lcLaunchers).noquote() << "cache" << file << "ignored: not a small file of this user";
+    QString why;
+    switch (ReadOwnFile(file, text, limit, &why)) {
+    case OwnFileRead::Missing:
         return std::nullopt;
+    case OwnFileRead::Refused:
+        qCWarning(lcLaunchers).noquote() << "cache" << ReadableFileName(file) << "ignored:" << why;
+        return std::nullopt;
+    case OwnFileRead::Ok:
+        break;
     }
     auto cache = ParsePrefixCache(text);
-    if (!cache) qCWarning(lcLaunchers).noquote() << "cache" << file << "ignored: damaged";
+    if (!cache) qCWarning(lcLaunchers).noquote() << "cache" << ReadableFileName(file) << "ignored: damaged";
     return cache;
 }
 
 bool SavePrefixCache(const QString& file, const PrefixCache& cache) {
-    if (file.isEmpty()) return false;
-    const QString dir = QFileInfo(file).path();
-    if (!QDir().mkpath(dir)) return false;
-    return WriteFileAtomically(file, PrefixCacheText(cache));
+    return !file.isEmpty() && WriteOwnFile(file, PrefixCacheText(cache));
 }

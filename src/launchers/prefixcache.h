@@ -7,7 +7,8 @@
 #include <QString>
 #include <optional>
 
-// A hive file as stat sees it; any write to it changes one of these.
+// A hive file as stat sees it; any write to it changes one of these, unless it falls into the
+// same tick of its file system's clock as the write before (see StampTrusted).
 struct HiveStamp {
     quint64 Device = 0;
     quint64 Inode = 0;
@@ -23,24 +24,33 @@ struct CachedHive {
     bool operator==(const CachedHive&) const = default;
 };
 
-// Prefix folder -> what its hive held.
-using PrefixCache = QHash<QString, CachedHive>;
+struct PrefixCache {
+    QHash<QString, CachedHive> Hives; // prefix folder -> what its hive held
+    qint64 StampedNs = 0;             // when the search that wrote it began to stamp the hives
+    bool operator==(const PrefixCache&) const = default;
+};
+
+// The version of the rules that decide what a hive holds; a cache of other rules is empty.
+constexpr int kPrefixCacheRules = 2;
 
 struct stat;
 // The stamp of a file as stat gave it.
 HiveStamp StampOf(const struct stat& st);
-// Whether a file read until now changed so shortly before that a further change within the
-// same tick of the file system's clock could leave its stamp as it is: such a reading is not
-// remembered.
-bool StampTooFresh(const HiveStamp& stamp);
+// Whether a cached stamp still tells that its hive is unchanged: only when the hive's last
+// change lay clearly before the search that took the stamp began, by more than one tick of the
+// file system's clock (guessed from the times themselves: whole seconds mean a coarse clock, up
+// to FAT's two seconds). A later change within the stamped tick would leave the stamp as it is
+// though the hive read then may not have held it.
+bool StampTrusted(const HiveStamp& stamp, qint64 cacheStampedNs);
 
 // The cache file's text, and its reading; nothing when the text is not such a file.
 QByteArray PrefixCacheText(const PrefixCache& cache);
 std::optional<PrefixCache> ParsePrefixCache(const QByteArray& text);
 
-// The cache file of a cache folder ($XDG_CACHE_HOME), read only when it is a small regular
-// file of this user; nothing when it is missing, foreign or damaged.
+// The cache file of a cache folder ($XDG_CACHE_HOME).
 QString PrefixCacheFile(const QString& cacheHome);
-std::optional<PrefixCache> LoadPrefixCache(const QString& file);
-// Replaces the file atomically; false when it cannot be written.
+// Reads it when it is a regular file (not a link) of this user no larger than a cache of
+// `candidates` prefixes can be; nothing when it is missing, refused or damaged.
+std::optional<PrefixCache> LoadPrefixCache(const QString& file, qsizetype candidates);
+// Replaces the file atomically (a link in its place is replaced, not followed).
 bool SavePrefixCache(const QString& file, const PrefixCache& cache);

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include "platform/filename.h"
 #include "platform/logging.h"
 #include "platform/saverecord.h"
 
@@ -25,7 +26,7 @@
 namespace {
 
 std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return EncodeFileName(path).toStdString();
 }
 
 // Follows a chain of symlinks to the file that is really written (which may not exist yet).
@@ -267,7 +268,7 @@ bool WriteRecord(const QString& path, const QByteArray& text) {
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), native.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
-    SyncDirectory(Native(QFileInfo(path).path()));
+    SyncDirectory(Native(path.left(qMax(1, path.lastIndexOf(u'/')))));
     return ok;
 }
 

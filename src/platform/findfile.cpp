@@ -1,6 +1,7 @@
 #include "platform/findfile.h"
 
 #include "platform/cp1252.h"
+#include "platform/filename.h"
 #include "platform/wineprefix.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@
 #include <sys/xattr.h>
 
 quint32 HostFileAttributes(const QString& hostPath, const QString& name) {
-    const QByteArray native = QFile::encodeName(hostPath);
+    const QByteArray native = EncodeFileName(hostPath);
     struct stat st;
     if (::stat(native.constData(), &st) != 0) return 0;
     quint32 attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
@@ -155,11 +156,11 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     const auto hostDir = WinToHostPath(dirPart);
     if (!hostDir || wild.isEmpty()) return result;
 
-    DIR* d = ::opendir(QFile::encodeName(*hostDir).constData());
+    DIR* d = ::opendir(EncodeFileName(*hostDir).constData());
     if (!d) return result;
     const quint32 excluding = (faHidden | faSysFile | faVolumeID | faDirectory) & ~mask;
     while (dirent* e = ::readdir(d)) {
-        const QString name = QFile::decodeName(e->d_name);
+        const QString name = DecodeFileName(e->d_name);
         if (!IsWindowsFileName(name) && name != QStringLiteral(".") && name != QStringLiteral("..")) continue;
         // The game's calls see names in Windows-1252; one with other characters reaches the
         // game altered and could not be opened by it under that name.
@@ -184,5 +185,5 @@ bool FileExists(const QString& winPath) {
     const auto host = WinToHostPath(winPath);
     if (!host) return false;
     struct stat st;
-    return ::stat(QFile::encodeName(*host).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(EncodeFileName(*host).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 #include "platform/exception.h"
+#include "platform/filename.h"
 #include "platform/logging.h"
 #include "platform/textlist.h"
 #include "platform/wineprefix.h"
@@ -209,7 +210,7 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     // Against the file as it is now on disk; gathered writes build on each other.
     if (!m_dirty) {
         m_loaded = true;
-        const bool exists = QFile::exists(*host) || QFileInfo(*host).isSymLink();
+        const bool exists = Exists(*host);
         if (!ReadFromDisk(*host) && exists) RaiseWriteError();
         Parse();
     }
@@ -323,7 +324,7 @@ void IniFile::UpdateFile() {
     }
     // Every write was synced before its rename; sync once more for writes made by others.
     if (!host) return;
-    const int fd = ::open(QFile::encodeName(*host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(EncodeFileName(*host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);

@@ -1,5 +1,7 @@
 #include "platform/wineprefix.h"
 
+#include "platform/filename.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +10,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool Exists(const QString& path) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 bool IsDriveLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -23,11 +20,11 @@ QString g_prefix;
 } // namespace
 
 std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name) {
-    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    DIR* d = ::opendir(EncodeFileName(dir).constData());
     if (!d) return std::nullopt;
     std::optional<QString> found;
     while (dirent* e = ::readdir(d)) {
-        const QString entry = QFile::decodeName(e->d_name);
+        const QString entry = DecodeFileName(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             found = entry;
             break;
@@ -93,16 +90,15 @@ std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& win
 
 std::optional<QString> HostToWinPath(const QString& hostPath) {
     if (!hostPath.startsWith(u'/')) return std::nullopt;
-    QString path = QFileInfo(hostPath).canonicalFilePath();
+    QString path = CanonicalPath(hostPath);
     if (path.isEmpty()) path = QDir::cleanPath(hostPath);
 
     std::optional<QString> best;
     qsizetype bestLen = -1;
     for (char16_t letter = u'a'; letter <= u'z'; ++letter) {
         const QString link = WinePrefix() + QStringLiteral("/dosdevices/") + QChar(letter) + u':';
-        QFileInfo info(link);
-        if (!info.exists() || !info.isDir()) continue;
-        const QString target = info.canonicalFilePath();
+        if (!IsDirectory(link)) continue;
+        const QString target = CanonicalPath(link);
         if (target.isEmpty()) continue;
         QString rest;
         if (path == target) {

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
+#include "platform/filename.h"
 #include "platform/logging.h"
 #include "platform/wineprefix.h"
 
@@ -22,20 +23,23 @@ const quint32 kHkcu = 0x80000001u;
 const quint32 kHklm = 0x80000002u;
 
 QString ReadHeaderArch(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return HiveText(f.read(4096)).Arch();
+    const int fd = ::open(EncodeFileName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return QString();
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, head.data(), size_t(head.size()));
+    ::close(fd);
+    return n > 0 ? HiveText(head.left(n)).Arch() : QString();
 }
 
 bool DirectoryWriteProtected(const QString& dir) {
     struct stat st;
-    const QByteArray native = QFile::encodeName(dir);
+    const QByteArray native = EncodeFileName(dir);
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
     return (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
 }
 
 bool LockHeld(const QString& lockFile) {
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(EncodeFileName(lockFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -49,7 +53,7 @@ bool LockHeld(const QString& lockFile) {
 bool ProcessWorksIn(const QString& folderName) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
-    const QByteArray wanted = '/' + QFile::encodeName(folderName);
+    const QByteArray wanted = '/' + EncodeFileName(folderName);
     bool found = false;
     while (dirent* e = ::readdir(proc)) {
         if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
@@ -76,8 +80,8 @@ QString PrefixArch() {
         const QString arch = ReadHeaderArch(prefix + QLatin1String(hive));
         if (!arch.isEmpty()) return arch;
     }
-    return QFileInfo(prefix + QStringLiteral("/drive_c/windows/syswow64")).isDir() ? QStringLiteral("win64")
-                                                                                   : QStringLiteral("win32");
+    return IsDirectory(prefix + QStringLiteral("/drive_c/windows/syswow64")) ? QStringLiteral("win64")
+                                                                             : QStringLiteral("win32");
 }
 
 QStringList RunningWinePrograms() {
@@ -98,10 +102,10 @@ QStringList RunningWinePrograms() {
         const QByteArray environ = environFile.read(1 << 20), cmdline = cmdlineFile.read(1 << 16);
         QString own;
         for (const QByteArray& var : environ.split('\0'))
-            if (var.startsWith("WINEPREFIX=")) own = QFile::decodeName(var.mid(11));
+            if (var.startsWith("WINEPREFIX=")) own = DecodeFileName(var.mid(11));
         if (own.isEmpty() ? !defaultPrefix : PrefixFromVariable(own) != prefix) continue;
         // Wine shows a program's Windows path as its first argument.
-        const QString program = QFile::decodeName(cmdline.left(cmdline.indexOf('\0')));
+        const QString program = DecodeFileName(cmdline.left(cmdline.indexOf('\0')));
         if (!program.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) || program.size() < 3 ||
             program[1] != u':')
             continue;
@@ -115,20 +119,19 @@ QStringList RunningWinePrograms() {
 bool WineServerRunning() {
     const QString prefix = WinePrefix();
     struct stat st;
-    if (::stat(QFile::encodeName(prefix).constData(), &st) != 0) return false;
+    if (::stat(EncodeFileName(prefix).constData(), &st) != 0) return false;
     const QString server =
         QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
 
     QStringList bases{QStringLiteral("/tmp/.wine-%1").arg(::getuid())};
     // Debian's Wine names its directory in a file (or link) in the prefix, below TMPDIR.
     const QString entry = prefix + QStringLiteral("/wineserver");
-    QFileInfo info(entry);
     QString named;
-    if (info.isSymLink()) {
-        named = info.symLinkTarget();
-    } else if (info.isFile()) {
-        QFile f(entry);
-        if (f.open(QIODevice::ReadOnly)) named = QString::fromLocal8Bit(f.read(4096)).trimmed();
+    if (const auto target = LinkTarget(entry)) {
+        named = target->startsWith(u'/') ? *target : prefix + u'/' + *target;
+    } else if (IsRegularFile(entry)) {
+        QByteArray text;
+        if (ReadWholeFile(entry, text, 4096)) named = DecodeFileName(text.trimmed());
     }
     if (!named.isEmpty()) {
         if (!named.startsWith(u'/')) {
@@ -305,7 +308,7 @@ std::optional<HiveText> WritableHive(const QString& file, bool machine, const Ma
     if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file))
         return refuse("the prefix or the hive is write-protected");
     if (WineServerRunning()) return refuse("a Wine server of the prefix is running");
-    const bool exists = QFileInfo::exists(file);
+    const bool exists = Exists(file);
     if (exists && !mapped.IsOpen()) return refuse("it cannot be read whole");
     HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
     if (!hive.IsWellFormed()) return refuse("it is not a well-formed hive");

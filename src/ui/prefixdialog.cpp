@@ -1,5 +1,6 @@
 #include "ui/prefixdialog.h"
 
+#include "platform/filename.h"
 #include "ui/pictures.h"
 
 #include <QDialog>
@@ -21,6 +22,29 @@ QString Row(const GamePrefix& p) {
 }
 } // namespace
 
+void FillPrefixList(QTreeWidget& list, const QList<GamePrefix>& found) {
+    list.setColumnCount(4);
+    list.setHeaderLabels({QStringLiteral("Programm"), QStringLiteral("Spielordner"),
+                          QStringLiteral("Spielordner unter Linux"), QStringLiteral("Präfix")});
+    for (const GamePrefix& p : found) {
+        auto* item = new QTreeWidgetItem;
+        const QStringList texts{p.Launcher, p.GameWinDir, p.GameHostDir, p.Prefix};
+        for (int c = 0; c < texts.size(); ++c) {
+            // Names as the file system gives them, readable; the whole text also as a tooltip,
+            // for a column too narrow for it.
+            const QString text = ReadableFileName(texts[c]);
+            item->setText(c, text);
+            item->setToolTip(c, text);
+        }
+        list.addTopLevelItem(item);
+    }
+    // Wide enough for their contents at first; the player can widen or narrow each.
+    for (int c = 0; c < list.columnCount(); ++c)
+        list.resizeColumnToContents(c);
+    list.header()->setSectionResizeMode(QHeaderView::Interactive);
+    list.header()->setStretchLastSection(true);
+}
+
 std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected, QWidget* parent) {
     if (g_recording) {
         QStringList rows;
@@ -40,11 +64,7 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
     auto* list = new QTreeWidget;
     list->setObjectName(QStringLiteral("prefixList"));
     list->setRootIsDecorated(false);
-    list->setHeaderLabels({QStringLiteral("Programm"), QStringLiteral("Spielordner"),
-                           QStringLiteral("Spielordner unter Linux"), QStringLiteral("Präfix")});
-    for (const GamePrefix& p : found)
-        list->addTopLevelItem(new QTreeWidgetItem({p.Launcher, p.GameWinDir, p.GameHostDir, p.Prefix}));
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FillPrefixList(*list, found);
     list->setCurrentItem(list->topLevelItem(qBound(0, preselected, int(found.size()) - 1)));
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox;

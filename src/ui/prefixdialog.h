@@ -4,7 +4,13 @@
 
 #include <optional>
 
+class QTreeWidget;
 class QWidget;
+
+// The chooser's list: a row for each find, names shown readably (bytes that are not UTF-8 and
+// control characters as \xHH), each cell's whole text as its tooltip, the columns as wide as
+// their contents and widened or narrowed by the player.
+void FillPrefixList(QTreeWidget& list, const QList<GamePrefix>& found);
 
 // The index of the chosen prefix, or nothing when the user cancelled. `preselected` is the
 // row selected at first.

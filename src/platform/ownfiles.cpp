@@ -1,0 +1,103 @@
+#include "platform/ownfiles.h"
+
+#include "platform/filename.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void SyncFolder(const QByteArray& dir) {
+    const int fd = ::open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QByteArray ParentOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+OwnFileRead ReadOwnFile(const QString& path, QByteArray& data, qint64 maxSize, QString* why) {
+    data.clear();
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return OwnFileRead::Missing;
+        if (why) *why = errno == ELOOP ? QStringLiteral("a link") : QStringLiteral("cannot be opened");
+        return OwnFileRead::Refused;
+    }
+    struct stat st;
+    QString refusal;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refusal = QStringLiteral("not a regular file");
+    else if (st.st_uid != ::getuid())
+        refusal = QStringLiteral("owned by another user");
+    else if (st.st_size > maxSize)
+        refusal = QStringLiteral("larger than %1 bytes").arg(maxSize);
+    if (refusal.isEmpty()) {
+        data.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        data.truncate(got);
+        // A file that grew while it was read is taken as far as its size said.
+    }
+    ::close(fd);
+    if (!refusal.isEmpty()) {
+        data.clear();
+        if (why) *why = refusal;
+        return OwnFileRead::Refused;
+    }
+    return OwnFileRead::Ok;
+}
+
+bool MakeOwnFolder(const QString& dir) {
+    const QByteArray bytes = EncodeFileName(dir);
+    struct stat st;
+    if (::stat(bytes.constData(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (bytes.size() <= 1 || !MakeOwnFolder(DecodeFileName(ParentOf(bytes)))) return false;
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return false;
+    SyncFolder(ParentOf(bytes));
+    return true;
+}
+
+bool WriteOwnFile(const QString& path, QByteArrayView data) {
+    const QByteArray target = EncodeFileName(path);
+    const QByteArray dir = ParentOf(target);
+    if (!MakeOwnFolder(DecodeFileName(dir))) return false;
+    struct stat old;
+    const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    std::string temp = (dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX").toStdString();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (qsizetype at = 0; ok && at < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + at, size_t(data.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        at += ok ? n : 0;
+    }
+    ok = ok && ::fchmod(fd, existed && old.st_uid == ::getuid() ? (old.st_mode & 07777) : 0600) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.constData()) == 0;
+    if (!ok) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    SyncFolder(dir);
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The program's own files (the prefix cache, the chooser's settings, the save records): read
+// only when the name itself is a regular file of this user (never through a link), checked on
+// the descriptor that is read; replaced by a rename over the name itself, so that a link
+// planted in its place is replaced, not followed.
+#include <QByteArray>
+#include <QString>
+
+enum class OwnFileRead { Ok, Missing, Refused };
+// Reads the whole file when it is a regular file (not a link) owned by this user of at most
+// maxSize bytes, opened without blocking; `why` says what refused it.
+OwnFileRead ReadOwnFile(const QString& path, QByteArray& data, qint64 maxSize, QString* why = nullptr);
+// Replaces the file (mode 0600 for a new one, else its own) with `data`, synced, by a rename
+// over the name; the folder is made (and synced with its parent) where it is missing.
+bool WriteOwnFile(const QString& path, QByteArrayView data);
+// Makes a folder of the program's own with its missing parents (mode 0700), each made one
+// synced into its parent; false when it cannot be had.
+bool MakeOwnFolder(const QString& dir);
