@@ -3,8 +3,10 @@
 // pages dropped from the page cache before each run; on a real X server, from process start
 // until the loaded window's stamped caption is on the server. The search (with its cache
 // filled by an earlier start, and the first start ever without it) against the same start
-// with WINEPREFIX naming the game's prefix; then both warm. Last, the peak memory of a
-// search through crafted launcher files against a plain start.
+// with WINEPREFIX naming the game's prefix; then both warm. Then a home of 10,000 Steam
+// prefixes (their system.reg hard links to the one without the game): the first start and
+// the second, which reads no hive. Last, the peak memory of a search through crafted launcher
+// files against a plain start.
 #include "demoprefix.h"
 #include "programrun.h"
 #include "realprefix.h"
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -147,6 +150,43 @@ int main(int argc, char** argv) {
     std::printf("warm, WINEPREFIX given         %s\n", warmDirect.Text().constData());
     std::printf("warm, search with its cache    %s  ratio %.2f (target <= 1.1)\n",
                 warmSearch.Text().constData(), warmSearch.Median() / warmDirect.Median());
+
+    // Ten thousand prefixes: the first start fills the cache, the second reads no hive.
+    {
+        const int many = SmokeRun() ? 200 : 10000;
+        const QString manyHome = tmp.path() + QStringLiteral("/many");
+        const QString manyCompat = manyHome + QStringLiteral("/.local/share/Steam/steamapps/compatdata/");
+        const QString empty = tmp.path() + QStringLiteral("/empty.reg");
+        if (!WriteFile(empty, other) || !QDir().mkpath(manyCompat + QStringLiteral("1")) ||
+            QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-a"), game, manyCompat + QStringLiteral("1/pfx")}) != 0)
+            return 1;
+        for (int i = 1; i < many; ++i) {
+            const QByteArray dir = QFile::encodeName(manyCompat + QString::number(2000000 + i));
+            if (::mkdir(dir.constData(), 0755) != 0 || ::mkdir(dir + "/pfx", 0755) != 0 ||
+                ::link(QFile::encodeName(empty).constData(), dir + "/pfx/system.reg") != 0)
+                return 1;
+        }
+        ::usleep(100000); // hives changed just before a search are read again at the next one
+        QProcessEnvironment manyEnv = env;
+        manyEnv.insert(QStringLiteral("HOME"), manyHome);
+        const double first = start(manyEnv, false);
+        const double second = start(manyEnv, false);
+        QProcess verbose;
+        QProcessEnvironment listEnv = manyEnv;
+        listEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        verbose.setProcessEnvironment(listEnv);
+        verbose.start(editor, {QStringLiteral("--list-prefixes"), QStringLiteral("--verbose")});
+        verbose.waitForFinished(120000);
+        const int reread =
+            QString::fromLocal8Bit(verbose.readAllStandardError()).count(QStringLiteral(" read\n"));
+        if (reread != 0) ++FailedMeasurements();
+        std::printf("%d Steam prefixes (hard links to one hive): first start %.1f ms, second start %.1f ms; "
+                    "hives read by a third search: %d (target 0), cache %.2f MB\n",
+                    many, first, second, reread,
+                    QFileInfo(manyHome + QStringLiteral("/.cache/quelvaris-config/prefixes")).size() /
+                        1048576.0);
+    }
 
     // Memory: launcher files crafted to cost the most below the size limit, beside the game.
     const QString crafted = tmp.path() + QStringLiteral("/crafted");
