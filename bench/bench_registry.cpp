@@ -1,6 +1,7 @@
 // Reading the three bindings and writing one value in a 32 MB hive, against plain file I/O.
 #include "bigsystemreg.h"
 #include "platform/atomicfile.h"
+#include "platform/filereading.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"

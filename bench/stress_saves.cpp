@@ -4,7 +4,7 @@
 // a file holding some values of one save and some of the other counts as mixed.
 #include "app/globalstate.h"
 #include "demoprefix.h"
-#include "platform/atomicfile.h"
+#include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "profiles/profiles.h"
@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,9 +86,37 @@ int Leftovers(const QStringList& dirs) {
 
 } // namespace
 
+// Starts `run` in a child process; with `ownPidNamespace` the child is the first process of a
+// PID namespace of its own (as in Flatpak, bwrap or a container), so that every child has the
+// same small process number.
+pid_t StartChild(bool ownPidNamespace, const std::function<void()>& run) {
+    if (!ownPidNamespace) {
+        const pid_t child = ::fork();
+        if (child == 0) run();
+        return child;
+    }
+    static std::vector<char> stack(1 << 20);
+    static std::function<void()> body;
+    body = run;
+    return ::clone(
+        [](void*) -> int {
+            body();
+            return 0;
+        },
+        stack.data() + stack.size(), CLONE_NEWPID | SIGCHLD, nullptr);
+}
+
 int main(int argc, char** argv) {
-    const int kills = argc > 1 ? std::atoi(argv[1]) : SmokeRun() ? 5 : 1000;
-    const int megabytes = argc > 2 ? std::atoi(argv[2]) : SmokeRun() ? 2 : 32;
+    QStringList args;
+    bool pidNamespaces = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--pid-namespaces")
+            pidNamespaces = true;
+        else
+            args << QString::fromLocal8Bit(argv[i]);
+    }
+    const int kills = args.size() > 0 ? args[0].toInt() : SmokeRun() ? 5 : 1000;
+    const int megabytes = args.size() > 1 ? args[1].toInt() : SmokeRun() ? 2 : 32;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");
@@ -139,14 +169,28 @@ int main(int argc, char** argv) {
     const double saveMs = times[times.size() / 2];
 
     int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0, records = 0;
+    int secondSaves = 0;
     for (int k = 0; k < kills; ++k) {
         int pipe[2];
         if (::pipe(pipe) != 0) return 1;
-        const pid_t child = ::fork();
-        if (child == 0) {
+        const pid_t child = StartChild(pidNamespaces, [&] {
             for (int s = k & 1;; s ^= 1) {
                 Save(form, s);
                 (void)!::write(pipe[1], "s", 1);
+            }
+        });
+        if (child < 0) {
+            std::perror("clone");
+            return 1;
+        }
+        // Every tenth round a second editor saves the same prefix at the same time, the other
+        // state than the first one writes first: the two saves must not mix.
+        pid_t second = -1;
+        if (pidNamespaces && k % 10 == 0) {
+            second = ::fork();
+            if (second == 0) {
+                Save(form, (k & 1) ^ 1);
+                ::_exit(0);
             }
         }
         ::close(pipe[1]);
@@ -154,13 +198,17 @@ int main(int argc, char** argv) {
         ::usleep(QRandomGenerator::global()->bounded(1000, qMax(2000, int(saveMs * 2000))));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        if (second > 0) {
+            ::waitpid(second, nullptr, 0);
+            ++secondSaves;
+        }
         char buf[256];
         for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;)
             saves += int(n);
         ::close(pipe[0]);
         records +=
             QDir(tmp.path() + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
-        FinishInterruptedSaves(); // what the next start does first
+        FinishInterruptedSaves(SaveScope{prefix, {}}); // what the next start does first
         int old = 0, now = 0;
         for (int i = 0; i < files.size(); ++i) {
             const QByteArray content = state(i);
@@ -184,11 +232,17 @@ int main(int argc, char** argv) {
         Save(form, k & 1); // the next kill starts from a known state
     }
     std::printf("system.reg %.1f MB (%s); a whole save takes %.1f ms (median of 10)\n"
-                "kills: %d, whole saves completed by the children: %d\n"
+                "kills: %d%s, whole saves completed by the children: %d\n"
                 "kills that left an intent record for the next start: %d\n"
                 "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
                 "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
                 QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
-                saveMs, kills, saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
+                saveMs, kills,
+                pidNamespaces
+                    ? qPrintable(QStringLiteral(" (each saver alone in a PID namespace; a second editor "
+                                                "saving beside it %1 times)")
+                                     .arg(secondSaves))
+                    : "",
+                saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
     return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 ? 0 : 1;
 }

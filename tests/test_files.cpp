@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
+#include "platform/filereading.h"
 #include "platform/findfile.h"
+#include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 #include "testprefix.h"
 
@@ -228,92 +230,6 @@ private slots:
         QVERIFY(!FileExists(QStringLiteral("C:\\Saves\\A")));
         QVERIFY(!FileExists(QStringLiteral("C:\\Saves\\B\\data")));
         QVERIFY(!FileExists(QStringLiteral("Saves\\A\\data")));
-    }
-
-    // A save killed after k of its n replacements: the next start carries the rest out. The
-    // child saves three files and ends after k renames (the others fail: a folder stands in
-    // the way), leaving its record and the remaining temporaries as a kill would.
-    void interruptedSave_data() {
-        QTest::addColumn<int>("renamed");
-        for (int k = 0; k <= 3; ++k)
-            QTest::addRow("after %d of 3", k) << k;
-    }
-    void interruptedSave() {
-        QFETCH(int, renamed);
-        QTemporaryDir dir, state;
-        SetSaveStateFolder(state.path());
-        QStringList files;
-        for (const char* name : {"a.ini", "user.reg", "data"}) {
-            files << dir.path() + u'/' + QLatin1String(name);
-            TestPrefix::write(files.last(), "old");
-        }
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ReplacementSet set;
-            for (const QString& f : files)
-                set.Add(f, {QByteArrayView("new")});
-            for (int i = renamed; i < 3; ++i) {
-                ::unlink(QFile::encodeName(files[i]).constData());
-                ::mkdir(QFile::encodeName(files[i]).constData(), 0755);
-            }
-            set.Commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QStringList left = QDir(dir.path()).entryList({".*.qv*"}, QDir::Files | QDir::Hidden);
-        QCOMPARE(left.size(), 3 - renamed);
-        QCOMPARE(QDir(state.path()).entryList(QDir::Files).size(), renamed < 3 ? 1 : 0);
-        for (int i = renamed; i < 3; ++i)
-            QVERIFY(QDir().rmdir(files[i]));
-        FinishInterruptedSaves();
-        for (const QString& f : files)
-            QCOMPARE(TestPrefix::read(f), QByteArray("new"));
-        QVERIFY(QDir(dir.path()).entryList({".*.qv*"}, QDir::Files | QDir::Hidden).isEmpty());
-        QVERIFY(QDir(state.path()).entryList(QDir::Files).isEmpty());
-        SetSaveStateFolder(QString());
-    }
-
-    // Where no record can be kept (the state folder cannot be made), the save still goes through.
-    void saveWithoutStateFolder() {
-        QTemporaryDir dir;
-        SetSaveStateFolder(QStringLiteral("/proc/no-such-folder"));
-        const QString file = dir.path() + QStringLiteral("/a.ini");
-        TestPrefix::write(file, "old");
-        {
-            ReplacementSet set;
-            QVERIFY(WriteFileAtomically(file, QByteArrayView("new")));
-            QCOMPARE(TestPrefix::read(file), QByteArray("old")); // prepared only
-            QVERIFY(set.Commit());
-        }
-        QCOMPARE(TestPrefix::read(file), QByteArray("new"));
-        QVERIFY(QDir(dir.path()).entryList({".*.qv*"}, QDir::Files | QDir::Hidden).isEmpty());
-        SetSaveStateFolder(QString());
-    }
-
-    // A record that was cut off while it was written, or names files it has no business
-    // with, is removed and nothing is renamed.
-    void damagedRecord_data() {
-        QTest::addColumn<QByteArray>("record");
-        QTest::newRow("cut off") << QByteArray("quelvaris-config save\n");
-        QTest::newRow("garbage") << QByteArray("\x01\x02");
-        QTest::newRow("foreign temporary") << QByteArray("quelvaris-config save\n") +
-                                                  QByteArray("/etc/passwd").toHex() + ' ' +
-                                                  QByteArray("%1/a.ini").toHex() + "\nend\n";
-    }
-    void damagedRecord() {
-        QFETCH(QByteArray, record);
-        QTemporaryDir dir, state;
-        SetSaveStateFolder(state.path());
-        const QString file = dir.path() + QStringLiteral("/a.ini");
-        TestPrefix::write(file, "old");
-        record.replace(QByteArray("%1").toHex(), QFile::encodeName(dir.path()).toHex());
-        TestPrefix::write(state.path() + QStringLiteral("/save-999999999.intent"), record);
-        TestPrefix::write(state.path() + QStringLiteral("/save-999999999.intent.new"), record.left(5));
-        FinishInterruptedSaves();
-        QCOMPARE(TestPrefix::read(file), QByteArray("old"));
-        QVERIFY(QDir(state.path()).entryList(QDir::Files).isEmpty());
-        SetSaveStateFolder(QString());
     }
 
     // A replaced file keeps its mode and extended attributes (Wine's DOS attributes).

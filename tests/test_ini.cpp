@@ -1,3 +1,4 @@
+#include "lockholder.h"
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
@@ -305,18 +306,21 @@ private slots:
         TestPrefix p;
         TestPrefix::write(hostFile(p), "[A]\nk=1\n");
         const QString dir = p.host(QStringLiteral("Games/Quelvaris/"));
-        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999", "half");        // its process is gone
-        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999.Ab12Cd", "half"); // the same, named way
-        TestPrefix::write(dir + ".Quelvaris.ini.qv" + QString::number(::getppid()), "busy"); // still running
-        TestPrefix::write(dir + ".other.qv99999999", "not ours");
+        TestPrefix::write(dir + ".Quelvaris.ini.qv0123456789abcdef", "half");        // its save is over
+        TestPrefix::write(dir + ".Quelvaris.ini.qv0123456789abcdef.Ab12Cd", "half"); // the same, named way
+        const QString busy = dir + ".Quelvaris.ini.qvfedcba9876543210";
+        TestPrefix::write(busy, "busy");
+        TestPrefix::write(dir + ".Quelvaris.ini.qv99999999", "an older version's");
+        TestPrefix::write(dir + ".other.qv0123456789abcdef", "not ours");
+        LockHolder running(busy); // a save that still runs holds its temporary, whatever its number
         AllowUnnamedTemporaries(unnamed);
         IniFile(kWin).WriteString("A", "k", "2");
         AllowUnnamedTemporaries(true);
         QCOMPARE(TestPrefix::read(hostFile(p)), QByteArray("[A]\nk=2\n"));
         QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
         left.sort();
-        QCOMPARE(left, (QStringList{".Quelvaris.ini.qv" + QString::number(::getppid()), ".other.qv99999999",
-                                    "Quelvaris.ini"}));
+        QCOMPARE(left, (QStringList{".Quelvaris.ini.qv99999999", ".Quelvaris.ini.qvfedcba9876543210",
+                                    ".other.qv0123456789abcdef", "Quelvaris.ini"}));
     }
 
     void diskFull() {

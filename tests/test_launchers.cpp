@@ -640,12 +640,15 @@ private slots:
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1);
     }
 
-    // A settings file that is no small regular file is passed over (nothing preselected,
-    // no hang) and replaced by the next pick.
+    // A settings file that is no small regular file of this user is passed over (nothing
+    // preselected, no hang) and replaced by the next pick; a link in its place is replaced,
+    // never followed.
     void unusableSettingsFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO") << "fifo";
         QTest::newRow("2 GB, sparse") << "sparse";
+        QTest::newRow("a link to a file of the player") << "link";
+        if (::geteuid() == 0) QTest::newRow("another user's file") << "foreign owner";
     }
     void unusableSettingsFile() {
         QFETCH(QString, kind);
@@ -654,8 +657,17 @@ private slots:
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/B"), true);
         const QString file = h.Path(".config/quelvaris-config/quelvaris-config.conf");
         QDir().mkpath(QFileInfo(file).path());
+        const QString notes = h.Path("notes.txt");
+        const QByteArray notesText =
+            "[General]\nlastPrefix=" + EncodeFileName(h.Path(".local/share/bottles/bottles/B")) + "\n";
         if (kind == QStringLiteral("fifo")) {
             QVERIFY(::mkfifo(EncodeFileName(file).constData(), 0644) == 0);
+        } else if (kind == QStringLiteral("link")) {
+            ScratchHome::Write(notes, notesText);
+            ScratchHome::Link(notes, file);
+        } else if (kind == QStringLiteral("foreign owner")) {
+            ScratchHome::Write(file, notesText);
+            QVERIFY(::chown(EncodeFileName(file).constData(), 4242, 4242) == 0);
         } else {
             QFile sparse(file);
             QVERIFY(sparse.open(QIODevice::WriteOnly));
@@ -665,8 +677,10 @@ private slots:
         PrefixChooserSeam::QueueAnswer(1);
         QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Path(".local/share/bottles/bottles/B")));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 0);
-        QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        QCOMPARE(QFileInfo(file).ownerId(), ::getuid());
         QVERIFY(QFileInfo(file).size() < 1024);
+        if (kind == QStringLiteral("link")) QCOMPARE(ScratchHome::Read(notes), notesText);
         PrefixChooserSeam::QueueAnswer(0);
         QVERIFY(ChooseGamePrefix(h.Roots()));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1); // the pick was remembered

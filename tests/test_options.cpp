@@ -1,5 +1,8 @@
 #include "gamefiles/gamefiles.h"
 #include "hivefixture.h"
+#include "lockholder.h"
+#include "platform/replacementset.h"
+#include "platform/wineprefix.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
@@ -9,12 +12,28 @@
 #include <QTest>
 #include <optional>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString kOptionsWin = QStringLiteral("C:\\Games\\Quelvaris\\Quelvaris.ini");
 QString Options(const TestPrefix& p) {
     return GameDir(p) + QStringLiteral("/Quelvaris.ini");
+}
+QString FolderId(const QString& folder) {
+    struct stat st;
+    ::stat(QFile::encodeName(folder).constData(), &st);
+    return QStringLiteral("%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+}
+// The file whose lock a save of the prefix holds.
+QString PrefixLockFile(const QString& prefix) {
+    return SaveStateFolder() + QStringLiteral("/prefix-") + FolderId(prefix) + QStringLiteral(".lock");
+}
+// The lock file of a Wine server of the prefix where upstream Wine keeps it.
+QString WineServerLockFile(const QString& prefix) {
+    const QString dir = QStringLiteral("/tmp/.wine-%1/server-").arg(::getuid()) + FolderId(prefix);
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/lock");
 }
 } // namespace
 
@@ -89,6 +108,78 @@ private slots:
         // Nothing changed in the registry bindings: the hives stay as they were.
         QCOMPARE(TestPrefix::read(p.root() + "/user.reg"), user);
         QCOMPARE(TestPrefix::read(p.root() + "/system.reg"), system);
+    }
+
+    // A second editor's "Speichern" while another one saves the same prefix waits a moment,
+    // then says so and writes nothing.
+    void anotherEditorSaving() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QByteArray before = TestPrefix::read(Options(p));
+        auto form = OpenWindow();
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        form->tb_GameSpeed->setValue(2);
+        {
+            LockHolder other(PrefixLockFile(p.root()));
+            QTest::mouseClick(form->btOk, Qt::LeftButton);
+        }
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
+        QCOMPARE(boxes[0].Text, QString::fromUtf8("Ein anderes Quelvaris-Config speichert gerade in dieses "
+                                                  "Wine-Präfix.\rBitte speichern Sie gleich noch einmal."));
+        QCOMPARE(TestPrefix::read(Options(p)), before);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QVERIFY(TestPrefix::read(Options(p)).contains("GameSpeed=2."));
+    }
+
+    // What the load says of a save cut off before its renames: the options file changed since
+    // keeps its content and is named; while Wine runs, nothing is carried out.
+    void interruptedSaveAtLoad_data() {
+        QTest::addColumn<bool>("wine");
+        QTest::newRow("the options file changed since") << false;
+        QTest::newRow("Wine runs in the prefix") << true;
+    }
+    void interruptedSaveAtLoad() {
+        QFETCH(bool, wine);
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        const QString blocked = GameDir(p) + QStringLiteral("/neu.ini");
+        SetWinePrefix(p.root());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ReplacementSet set(SaveScope{p.root(), {}});
+            set.Add(blocked, {QByteArrayView("[A]\r\n")});
+            set.Add(Options(p), {QByteArrayView("[Game]\r\nGameSpeed=2.\r\n")});
+            QDir().mkdir(blocked); // its rename fails, and the commit stops before the options file
+            set.Commit();
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        QDir().rmdir(blocked);
+        TestPrefix::write(Options(p), "[Game]\r\nGameSpeed=0.5\r\n"); // the game wrote it meanwhile
+        std::optional<LockHolder> server;
+        if (wine) server.emplace(WineServerLockFile(p.root()));
+        auto form = OpenWindow();
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
+        if (wine) {
+            QCOMPARE(boxes[0].Text, WineRunningAtLoadText({}));
+            QVERIFY(!QFileInfo::exists(blocked));
+        } else {
+            QCOMPARE(boxes[0].Text,
+                     QString::fromUtf8(
+                         "Ein unterbrochenes Speichern wurde nachgeholt, aber diese Dateien hat "
+                         "inzwischen ein anderes Programm geändert. Sie behalten dessen Stand; was das "
+                         "unterbrochene Speichern darin ändern sollte, fehlt:\r") +
+                         QFileInfo(Options(p)).canonicalFilePath());
+            QCOMPARE(TestPrefix::read(blocked), QByteArray("[A]\r\n"));
+        }
+        QCOMPARE(TestPrefix::read(Options(p)), QByteArray("[Game]\r\nGameSpeed=0.5\r\n"));
+        server.reset();
+        if (wine) QDir(QFileInfo(WineServerLockFile(p.root())).path()).removeRecursively();
     }
 
     void resolutionTypedAndSaved() {

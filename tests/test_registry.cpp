@@ -1,4 +1,5 @@
 #include "hivefixture.h"
+#include "lockholder.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
 #include "testprefix.h"
@@ -42,39 +43,6 @@ QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
     const qsizetype timeEnd = hive.indexOf('\n', headerEnd + 1);
     return hive.left(at) + keyHeader + "<stamp>\n<time>" + hive.mid(timeEnd);
 }
-
-// Holds the wineserver's lock in another process, as a running server does.
-class LockHolder {
-public:
-    explicit LockHolder(const QString& lockFile) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT, 0600);
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            ::fcntl(fd, F_SETLK, &fl);
-            (void)!::write(fds[1], "x", 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char c;
-        (void)!::read(fds[0], &c, 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    ~LockHolder() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-};
 
 } // namespace
 

@@ -2,55 +2,33 @@
 
 #include "app/logging.h"
 #include "platform/filename.h"
+#include "platform/ownfiles.h"
 #include "platform/wineprefix.h"
 #include "ui/prefixdialog.h"
-
-#include <QFile>
-#include <QSettings>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 QString SettingsFile(const SearchRoots& roots) {
     return roots.ConfigHome + QStringLiteral("/quelvaris-config/quelvaris-config.conf");
 }
 
-// The settings file is read only when it is a regular file of at most 64 KiB (or missing):
-// a FIFO there must not hang the start, a huge file not fill the memory.
-bool SettingsFileUsable(const QString& path) {
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    struct stat st;
-    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 64 * 1024;
-    ::close(fd);
-    return usable;
-}
-
+// The settings file, the program's own: read only when it is a regular file of this user
+// (not a link) of at most 64 KiB, replaced whole by a rename over its name.
 QString LastChoice(const QString& file) {
-    if (!SettingsFileUsable(file)) {
-        qCWarning(lcApp).noquote() << "passed over" << file << "- not a small regular file";
-        return QString();
+    QByteArray text;
+    QString why;
+    if (ReadOwnFile(file, text, 64 * 1024, &why) == OwnFileRead::Refused)
+        qCWarning(lcApp).noquote() << "passed over" << ReadableFileName(file) << "-" << why;
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("lastPrefix="))
+            return DecodeFileName(QByteArray::fromPercentEncoding(trimmed.mid(11)));
     }
-    return QSettings(file, QSettings::IniFormat).value(QStringLiteral("lastPrefix")).toString();
+    return QString();
 }
 
-// Remembers the pick; a settings file that was passed over is replaced whole, in one step.
 void RememberChoice(const QString& file, const QString& prefix) {
-    if (SettingsFileUsable(file)) {
-        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("lastPrefix"), prefix);
-        return;
-    }
-    const QString fresh = file + QStringLiteral(".new");
-    QFile::remove(fresh);
-    {
-        QSettings settings(fresh, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("lastPrefix"), prefix);
-        settings.sync();
-    }
-    if (::rename(EncodeFileName(fresh).constData(), EncodeFileName(file).constData()) != 0)
-        QFile::remove(fresh);
+    if (!WriteOwnFile(file, "[General]\nlastPrefix=" + EncodeFileName(prefix).toPercentEncoding("/ ") + '\n'))
+        qCWarning(lcApp).noquote() << "could not write" << ReadableFileName(file);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "launchers/prefixcache.h"
 #include "platform/atomicfile.h"
 #include "platform/filename.h"
+#include "platform/filereading.h"
 #include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"

@@ -4,6 +4,7 @@
 #include "platform/cp1252.h"
 #include "platform/exception.h"
 #include "platform/filename.h"
+#include "platform/filereading.h"
 #include "platform/logging.h"
 #include "platform/textlist.h"
 #include "platform/wineprefix.h"

@@ -1,26 +1,60 @@
 #pragma once
-// The intent record of a save of several files: which temporary replaces which file. It lies
-// in the state folder while the save replaces its files, so that the next start can finish a
-// save that was cut off there. Records are outside input: a start may meet one left by another
-// version, restored from a backup or damaged.
+// The intent record of a save of several files: which temporary replaces which file, what each
+// replaced file was when the save prepared it, and the registry values the save sets. It lies
+// in the state folder, locked by the saving process, while the save replaces its files, so
+// that the next start can finish a save that was cut off there. Records are outside input: a
+// start may meet one left by another version, restored from a backup or damaged.
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <optional>
 #include <string>
 
+// A file as lstat sees it; any write to it changes one of these.
+struct FileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of a regular file (not a link); nothing for anything else.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 struct RecordedFile {
-    std::string Temp; // the temporary holding the new content
-    std::string Path; // the file it replaces
-    std::string Dir;  // the folder of both
+    std::string Temp;                     // the temporary holding the new content
+    std::string Path;                     // the file it replaces
+    std::string Dir;                      // the folder of both
+    std::optional<FileIdentity> Replaced; // the file as the save prepared it; nothing: a new file
+    std::optional<FileIdentity> TempId;   // the temporary once it had its name
+};
+
+// A registry value the save sets in a hive (or a key it creates, without Name).
+struct RecordedValue {
+    std::string Hive;
+    bool Machine = false;
+    QString HivePath;
+    std::optional<QString> Name;
+    QString Value;
+    bool operator==(const RecordedValue&) const = default;
 };
 
 struct SaveRecord {
+    QByteArray Mark;          // 16 hex digits; every temporary of the save bears it
+    std::string Prefix;       // the Wine prefix the save belongs to
+    QList<std::string> Roots; // the folders the save may write in (no link on the way)
     QList<RecordedFile> Files;
+    QList<RecordedValue> Values;
     bool Decided = false; // every temporary had its name: the save had begun to replace
 };
 
-// A head line, then each temporary and its file hex-encoded; an end line once decided.
-QByteArray SaveRecordText(const QList<RecordedFile>& files, bool decided);
-// The record's files, or nothing when it is damaged or names anything but a temporary of ours
-// (".NAME.qv...") beside the file it replaces.
+QByteArray SaveRecordText(const SaveRecord& record);
+// The record, or nothing when it is damaged: a line out of place, a path that is not absolute
+// and plain (no "." or ".." parts), a temporary that is not ".NAME.qv<mark>" (with the named
+// way's six more characters) beside the file it replaces.
 std::optional<SaveRecord> ParseSaveRecord(const QByteArray& text);
+// Whether a folder entry's name is a temporary of a save for the file `name`, and whose mark.
+std::optional<QByteArray> TemporaryMark(const std::string& entry, const std::string& name);
+// The name of a save's temporary for a file (the named way adds ".XXXXXX").
+std::string TemporaryName(const std::string& name, const QByteArray& mark);

@@ -3,7 +3,9 @@
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/filename.h"
+#include "platform/filereading.h"
 #include "platform/logging.h"
+#include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 
 #include <QDateTime>
@@ -89,8 +91,14 @@ QStringList RunningWinePrograms() {
     static const QStringList helpers{"conhost.exe",    "explorer.exe", "plugplay.exe", "rpcss.exe",
                                      "services.exe",   "start.exe",    "svchost.exe",  "tabtip.exe",
                                      "winedevice.exe", "wineboot.exe", "rundll32.exe"};
-    const QString prefix = WinePrefix();
-    const bool defaultPrefix = prefix == PrefixFromVariable(QString());
+    // Matched by the folder itself, however a program's WINEPREFIX spells it (a link, "//").
+    struct stat ours;
+    if (::stat(EncodeFileName(WinePrefix()).constData(), &ours) != 0) return {};
+    auto isOurs = [&ours](const QString& prefix) {
+        struct stat st;
+        return ::stat(EncodeFileName(prefix).constData(), &st) == 0 && st.st_dev == ours.st_dev &&
+               st.st_ino == ours.st_ino;
+    };
     QStringList names;
     DIR* proc = ::opendir("/proc");
     if (!proc) return names;
@@ -103,7 +111,7 @@ QStringList RunningWinePrograms() {
         QString own;
         for (const QByteArray& var : environ.split('\0'))
             if (var.startsWith("WINEPREFIX=")) own = DecodeFileName(var.mid(11));
-        if (own.isEmpty() ? !defaultPrefix : PrefixFromVariable(own) != prefix) continue;
+        if (!isOurs(PrefixFromVariable(own))) continue;
         // Wine shows a program's Windows path as its first argument.
         const QString program = DecodeFileName(cmdline.left(cmdline.indexOf('\0')));
         if (!program.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) || program.size() < 3 ||
@@ -334,7 +342,7 @@ bool RegistryBatch::Commit(QString* failedName) {
     // Each hive is prepared in full first; when one fails, the hives are prepared again
     // with only the changes made before the failing one, so that no change after it is
     // written, whichever hive it belongs to.
-    ReplacementSet own;
+    ReplacementSet own(SaveScope{WinePrefix(), {}});
     ReplacementSet* set = ReplacementSet::Active();
     qsizetype limit = changes.size();
     std::optional<qsizetype> failedAt;
@@ -366,6 +374,13 @@ bool RegistryBatch::Commit(QString* failedName) {
                 break;
             }
         }
+    }
+    // What each hive gets, for a recovery that finds the hive changed by another program.
+    for (qsizetype i = 0; i < limit; ++i) {
+        const Change& c = changes[i];
+        set->RecordValue(c.file, c.machine, c.hivePath,
+                         c.value ? std::optional<QString>(c.value->first) : std::nullopt,
+                         c.value ? c.value->second : QString());
     }
     const bool committed = own.Commit();
     if (failedAt) {

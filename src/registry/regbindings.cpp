@@ -54,6 +54,14 @@ QString WineRunningText(const QStringList& programs) {
                                     "Bitte beenden Sie es und speichern Sie dann erneut.");
 }
 
+QString WineRunningAtLoadText(const QStringList& programs) {
+    const QString text = WineRunningText(programs);
+    return text.left(text.indexOf(QStringLiteral(" noch,"))) +
+           QStringLiteral(
+               " noch, darum wird ein unterbrochenes Speichern erst nachgeholt, wenn es beendet ist.\r"
+               "Bitte beenden Sie es und starten Sie Quelvaris-Config dann erneut.");
+}
+
 void InitRegData() {
     const QString& user = kGameUserKey;
     RegData = RegDataType{};

@@ -50,3 +50,5 @@ bool WriteRegValues(const QList<RegValType*>& bindings);
 // The box shown before a write's own box when it was refused because Wine is running, with
 // the running programs' names where they are known.
 QString WineRunningText(const QStringList& programs);
+// The same at the load, where an interrupted save waits for Wine to end.
+QString WineRunningAtLoadText(const QStringList& programs);

@@ -1,8 +1,12 @@
 // Load sequence and the commands that act on everything at once.
 #include "ui/form1.h"
 
-#include "platform/atomicfile.h"
 #include "platform/devenv.h"
+#include "platform/filename.h"
+#include "platform/replacementset.h"
+#include "platform/savelock.h"
+#include "platform/wineprefix.h"
+#include "platform/winregistry.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
@@ -14,6 +18,36 @@
 namespace {
 // The build stamp of the caption: 2004-06-17 15:18.
 const double kBuildStamp = 38155.6378927894;
+
+// What a save of the open prefix may write: the prefix and the game folder (which may lie
+// outside it), the latter as the prefix's registry names it.
+SaveScope CurrentSaveScope(const std::optional<QString>& gameDir) {
+    SaveScope scope{WinePrefix(), {}};
+    if (gameDir)
+        if (const auto host = WinToHostPath(*gameDir)) scope.Roots << *host;
+    return scope;
+}
+
+// A save that a crash interrupted is carried out before anything is read; what it could not
+// do, the player hears.
+void FinishInterruptedSave() {
+    const RecoveryReport report = FinishInterruptedSaves(
+        CurrentSaveScope(ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName)));
+    if (report.WineRunning)
+        MsgBox(QStringLiteral("Speichern"), WineRunningAtLoadText(RunningWinePrograms()), MsgError);
+    if (!report.NotApplied.isEmpty()) {
+        QStringList files;
+        for (const QString& f : report.NotApplied)
+            files << ReadableFileName(f);
+        MsgBox(
+            QStringLiteral("Speichern"),
+            QStringLiteral("Ein unterbrochenes Speichern wurde nachgeholt, aber diese Dateien hat inzwischen "
+                           "ein anderes Programm geändert. Sie behalten dessen Stand; was das unterbrochene "
+                           "Speichern darin ändern sollte, fehlt:\r") +
+                files.join(u'\r'),
+            MsgInfo);
+    }
+}
 } // namespace
 
 void TForm1::FormActivate() {
@@ -25,8 +59,7 @@ void TForm1::FormActivate() {
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 
-    // A save that a crash interrupted is carried out before anything is read.
-    FinishInterruptedSaves();
+    FinishInterruptedSave();
     pc->setVisible(false);
     btCreateReg->setVisible(false);
     pc->setCurrentWidget(ts_Quelvaris);
@@ -53,13 +86,26 @@ void TForm1::btClick(QPushButton* sender) {
         close();
         return;
     }
+    // One editor saves a prefix at a time: two saves at once would mix their files.
+    const auto lock = PrefixSaveLock::Acquire(WinePrefix(), 3000);
+    if (!lock) {
+        MsgBox(QStringLiteral("Speichern"),
+               QStringLiteral("Ein anderes Quelvaris-Config speichert gerade in dieses Wine-Präfix.\r"
+                              "Bitte speichern Sie gleich noch einmal."),
+               MsgInfo);
+        return;
+    }
     // Every file of the save is prepared first and replaced together at the end, so that a
     // crash never leaves one file from this save and another from the last.
-    ReplacementSet save;
+    ReplacementSet save(CurrentSaveScope(InstallDir()));
     auto commit = [&save] {
-        if (!save.Commit())
-            MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."),
-                   MsgInfo);
+        if (save.Commit()) return;
+        MsgBox(QStringLiteral("Speichern"),
+               save.RenamesLeft()
+                   ? QStringLiteral("Speichern war nicht erfolgreich...\rNicht alle Dateien konnten "
+                                    "ersetzt werden; der Rest wird beim nächsten Start nachgeholt.")
+                   : QStringLiteral("Speichern war nicht erfolgreich..."),
+               MsgInfo);
     };
     SaveGameOptions();
     try {
