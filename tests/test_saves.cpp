@@ -312,7 +312,7 @@ private slots:
         TestPrefix::write(m_files[0], "old");
         {
             ReplacementSet set(Scope());
-            QVERIFY(WriteFileAtomically(m_files[0], QByteArrayView("new")));
+            QVERIFY(set.Add(m_files[0], {QByteArrayView("new")}));
             QCOMPARE(TestPrefix::read(m_files[0]), QByteArray("old")); // prepared only
             QVERIFY(set.Commit());
         }

@@ -219,8 +219,9 @@ QStringList SwitchSections(const QList<OptionSwitchKey>& switches) {
 }
 
 void WriteGameOptions(const QString& path, const QList<OptionSwitchKey>& switches, const QList<bool>& checked,
-                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution) {
-    IniFile ini(path, IniFile::OnUpdate);
+                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution,
+                      ReplacementSet* save) {
+    IniFile ini(path, IniFile::OnUpdate, save);
     for (const QString& section : SwitchSections(switches))
         for (qsizetype i = 0; i < switches.size(); ++i)
             if (switches[i].Section == section)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class ReplacementSet;
+
 // --- Speed settings ---------------------------------------------------------------
 
 // The seven menu-animation factors, single precision, slider position 0 to 6.
@@ -74,10 +76,12 @@ GameOptionsValues ReadGameOptions(const QString& path, const QList<OptionSwitchK
 QStringList SwitchSections(const QList<OptionSwitchKey>& switches);
 // Writes every switch ("1" for checked, else "0"), section by section in SwitchSections'
 // order and in the given order within each, then both speeds, then the screen size where it
-// differs from the stored one; one replacement of the file. Raises the INI layer's error
-// when the file cannot be written: nothing of the save reaches the file then.
+// differs from the stored one; one replacement of the file (in `save`, where given, when it
+// commits). Raises the INI layer's error when the file cannot be written: nothing of the save
+// reaches the file then.
 void WriteGameOptions(const QString& path, const QList<OptionSwitchKey>& switches, const QList<bool>& checked,
-                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution);
+                      const QString& gameSpeed, const QString& aniSpeed, const ResolType& resolution,
+                      ReplacementSet* save = nullptr);
 
 // --- Language and resolution catalogue -------------------------------------------
 

@@ -3,7 +3,6 @@
 #include "platform/filename.h"
 #include "platform/logging.h"
 #include "platform/preparedfile.h"
-#include "platform/replacementset.h"
 #include "platform/savelock.h"
 
 #include <QRandomGenerator>
@@ -203,7 +202,6 @@ bool WriteFileAtomically(const QString& hostPath, QByteArrayView data) {
 }
 
 bool WriteFileAtomically(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
-    if (ReplacementSet* set = ReplacementSet::Active()) return set->Add(hostPath, pieces);
     auto prepared = PrepareFile(hostPath, pieces, NewMark(), false);
     bool ok = prepared.has_value();
     if (ok && ::rename(prepared->Temp.c_str(), prepared->Path.c_str()) != 0) {

@@ -2,7 +2,6 @@
 
 #include "platform/filename.h"
 #include "platform/logging.h"
-#include "platform/replacementset.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,19 +18,10 @@ std::string Native(const QString& path) {
 }
 } // namespace
 
-namespace {
-// During a set, a file's reads see what the set prepared for it.
-QString ReadSource(const QString& hostPath) {
-    if (ReplacementSet* set = ReplacementSet::Active())
-        if (auto temp = set->PreparedContent(hostPath)) return *temp;
-    return hostPath;
-}
-} // namespace
-
 bool ReadWholeFile(const QString& hostPath, QByteArray& data, qint64 maxSize) {
     data.clear();
     // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
-    const int fd = ::open(Native(ReadSource(hostPath)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (maxSize >= 0 && st.st_size > maxSize)) {
@@ -145,7 +135,7 @@ qint64 Nanoseconds(const struct timespec& t) {
 } // namespace
 
 MappedFile::MappedFile(const QString& hostPath, bool sparse) {
-    const int fd = ::open(Native(ReadSource(hostPath)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(Native(hostPath).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

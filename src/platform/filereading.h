@@ -1,6 +1,5 @@
 #pragma once
-// Reading files whole, and hives by their pages, during a save: a file the save has prepared
-// reads as its new content.
+// Reading files whole, and hives mapped for a scan.
 #include <QByteArray>
 #include <QString>
 

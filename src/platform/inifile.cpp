@@ -6,6 +6,7 @@
 #include "platform/filename.h"
 #include "platform/filereading.h"
 #include "platform/logging.h"
+#include "platform/replacementset.h"
 #include "platform/textlist.h"
 #include "platform/wineprefix.h"
 
@@ -68,7 +69,8 @@ QStringList CutNameList(const QStringList& names, qsizetype bufferSize) {
     return result;
 }
 
-IniFile::IniFile(QString fileName, WriteMode mode) : m_fileName(std::move(fileName)), m_mode(mode) {}
+IniFile::IniFile(QString fileName, WriteMode mode, ReplacementSet* save)
+    : m_fileName(std::move(fileName)), m_mode(mode), m_save(save) {}
 
 void IniFile::Load() {
     if (m_loaded) return;
@@ -80,7 +82,9 @@ void IniFile::Load() {
 
 bool IniFile::ReadFromDisk(const QString& host) {
     QByteArray raw;
-    const bool ok = ReadWholeFile(host, raw, kMaxIniFileSize);
+    // Within a save, a file the save has prepared already reads as its new content.
+    const std::optional<QString> prepared = m_save ? m_save->PreparedContent(host) : std::nullopt;
+    const bool ok = ReadWholeFile(prepared.value_or(host), raw, kMaxIniFileSize);
     m_encoding = IniEncoding::Ansi;
     if (raw.startsWith("\xEF\xBB\xBF")) {
         m_encoding = IniEncoding::Utf8;
@@ -108,17 +112,18 @@ void IniFile::Flush(const QString& host) {
     bool ok;
     switch (m_encoding) {
     case IniEncoding::Ansi:
-        ok = WriteFileAtomically(host, m_data);
+        ok = m_save ? m_save->Add(host, {m_data}) : WriteFileAtomically(host, m_data);
         break;
     case IniEncoding::Utf8:
-        ok = WriteFileAtomically(host, {QByteArrayView("\xEF\xBB\xBF"), m_data});
+        ok = m_save ? m_save->Add(host, {QByteArrayView("\xEF\xBB\xBF"), m_data})
+                    : WriteFileAtomically(host, {QByteArrayView("\xEF\xBB\xBF"), m_data});
         break;
     default: {
         QStringEncoder encode(m_encoding == IniEncoding::Utf16LE ? QStringConverter::Utf16LE
                                                                  : QStringConverter::Utf16BE,
                               QStringConverter::Flag::WriteBom);
         const QByteArray bytes = encode(QString::fromUtf8(m_data));
-        ok = WriteFileAtomically(host, bytes);
+        ok = m_save ? m_save->Add(host, {bytes}) : WriteFileAtomically(host, bytes);
     }
     }
     if (!ok) RaiseWriteError();

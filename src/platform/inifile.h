@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+class ReplacementSet;
+
 // The encodings a profile file may have, told apart as Wine tells them: by a byte-order
 // mark at its start (UTF-8, UTF-16 either way round), else Windows-1252.
 enum class IniEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
@@ -21,7 +23,9 @@ public:
     // Immediate: every write replaces the file. OnUpdate: writes gather in memory and
     // UpdateFile() replaces the file once with all of them.
     enum WriteMode { Immediate, OnUpdate };
-    explicit IniFile(QString fileName, WriteMode mode = Immediate);
+    // With `save`, writes only prepare the file's new content for that save (see
+    // ReplacementSet), and reads see what the save prepared.
+    explicit IniFile(QString fileName, WriteMode mode = Immediate, ReplacementSet* save = nullptr);
 
     const QString& FileName() const { return m_fileName; }
 
@@ -66,6 +70,7 @@ private:
 
     QString m_fileName;
     WriteMode m_mode;
+    ReplacementSet* m_save; // the save its writes belong to, if any
     bool m_loaded = false;
     bool m_dirty = false;
     IniEncoding m_encoding = IniEncoding::Ansi;

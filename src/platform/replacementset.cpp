@@ -17,8 +17,6 @@
 
 namespace {
 
-thread_local ReplacementSet* g_set = nullptr;
-
 std::string RealPath(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (!resolved) return std::string();
@@ -109,20 +107,17 @@ struct ReplacementSet::Files {
     }
 };
 
-ReplacementSet::ReplacementSet(SaveScope scope) : m_files(std::make_unique<Files>()), m_outer(g_set) {
+ReplacementSet::ReplacementSet(SaveScope scope) : m_files(std::make_unique<Files>()) {
     m_files->Scope = std::move(scope);
-    if (!m_outer) g_set = this;
 }
 
 ReplacementSet::~ReplacementSet() {
     for (Prepared& p : m_files->List)
         Discard(p);
     if (m_files->Record) m_files->Record->Remove();
-    if (!m_outer) g_set = nullptr;
 }
 
 bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArrayView> pieces) {
-    if (m_outer) return m_outer->Add(hostPath, pieces);
     if (!m_files->RecordTried) {
         m_files->RecordTried = true;
         m_files->Record = RecordFile::Create(m_files->Mark);
@@ -148,12 +143,10 @@ bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArr
 
 void ReplacementSet::RecordValue(const QString& hive, bool machine, const QString& hivePath,
                                  const std::optional<QString>& name, const QString& value) {
-    if (m_outer) return m_outer->RecordValue(hive, machine, hivePath, name, value);
     m_files->Values.append({TargetOf(hive), machine, hivePath, name, value});
 }
 
 std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) const {
-    if (m_outer) return m_outer->PreparedContent(hostPath);
     const std::string path = TargetOf(hostPath);
     for (const Prepared& p : m_files->List)
         if (p.Path == path)
@@ -163,13 +156,11 @@ std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) 
 }
 
 void ReplacementSet::Drop(const QString& hostPath) {
-    if (m_outer) return m_outer->Drop(hostPath);
     m_files->Remove(TargetOf(hostPath));
     m_files->Values.removeIf([path = TargetOf(hostPath)](const RecordedValue& v) { return v.Hive == path; });
 }
 
 bool ReplacementSet::Commit() {
-    if (m_outer) return true; // the outermost set commits everything
     QList<Prepared>& files = m_files->List;
     if (files.isEmpty()) {
         if (m_files->Record) m_files->Record->Remove();
@@ -233,8 +224,4 @@ bool ReplacementSet::Commit() {
     if (m_files->Record) m_files->Record->Remove();
     m_files->Record.reset();
     return true;
-}
-
-ReplacementSet* ReplacementSet::Active() {
-    return g_set;
 }

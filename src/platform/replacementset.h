@@ -8,9 +8,10 @@
 #include <memory>
 #include <optional>
 
-// While it lives, every WriteFileAtomically of this thread only prepares the file's new
-// content (complete and synced in a temporary beside it, which stays unnamed until the commit
-// where the file system allows it) and reads of that file see the new content. Commit() then
+// The writers of a save are given the set (IniFile, RegistryBatch): their writes only prepare
+// each file's new content (complete and synced in a temporary beside it, which stays unnamed
+// until the commit where the file system allows it), and PreparedContent() lets their reads see
+// it. Commit() then
 // writes an intent record (which temporary replaces which file, what each file was when the
 // save prepared it) into the state folder, holding a lock on it, renames every temporary over
 // its file with nothing slow in between, and removes the record: a kill at any moment leaves
@@ -38,12 +39,9 @@ public:
     // without a record.
     bool Commit();
     bool RenamesLeft() const { return m_renamesLeft; }
-    // The set of this thread's save, if one is open.
-    static ReplacementSet* Active();
 
 private:
     struct Files;
     std::unique_ptr<Files> m_files;
-    ReplacementSet* m_outer; // an inner set leaves everything to the outermost one
     bool m_renamesLeft = false;
 };

@@ -325,7 +325,7 @@ std::optional<HiveText> WritableHive(const QString& file, bool machine, const Ma
 }
 } // namespace
 
-RegistryBatch::RegistryBatch() : m_outer(g_batch) {
+RegistryBatch::RegistryBatch(ReplacementSet* save) : m_save(save), m_outer(g_batch) {
     g_batch = this;
 }
 
@@ -342,8 +342,10 @@ bool RegistryBatch::Commit(QString* failedName) {
     // Each hive is prepared in full first; when one fails, the hives are prepared again
     // with only the changes made before the failing one, so that no change after it is
     // written, whichever hive it belongs to.
-    ReplacementSet own(SaveScope{WinePrefix(), {}});
-    ReplacementSet* set = ReplacementSet::Active();
+    // Into the save's set, or into one of its own that takes effect here.
+    std::optional<ReplacementSet> own;
+    if (!m_save) own.emplace(SaveScope{WinePrefix(), {}});
+    ReplacementSet* set = m_save ? m_save : &*own;
     qsizetype limit = changes.size();
     std::optional<qsizetype> failedAt;
     for (bool again = true; again;) {
@@ -365,7 +367,7 @@ bool RegistryBatch::Commit(QString* failedName) {
                         hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
                     }
                     // The changed text is a copy by now: it must come from one version of the file.
-                    ok = (!mapped.IsOpen() || mapped.Intact()) && WriteFileAtomically(file, hive->Data());
+                    ok = (!mapped.IsOpen() || mapped.Intact()) && set->Add(file, {hive->Data()});
                 }
             }
             if (!ok) {
@@ -382,7 +384,7 @@ bool RegistryBatch::Commit(QString* failedName) {
                          c.value ? std::optional<QString>(c.value->first) : std::nullopt,
                          c.value ? c.value->second : QString());
     }
-    const bool committed = own.Commit();
+    const bool committed = !own || own->Commit();
     if (failedAt) {
         const Change& c = changes[*failedAt];
         if (failedName) *failedName = c.value ? c.value->first : QString();

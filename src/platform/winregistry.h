@@ -47,13 +47,16 @@ private:
     QList<HiveValue> m_values; // the open key's values as read when it was opened
 };
 
+class ReplacementSet;
+
 // While one lives, TRegistry's writes are checked as always but reach the hive files only
-// at Commit(), which replaces each changed hive once with all of its changes: a save killed
-// at any moment leaves every hive wholly old or wholly new. Keys created meanwhile are not
-// yet visible to reads.
+// at Commit(), which prepares each changed hive once with all of its changes in `save` (and
+// leaves their replacing to its commit), or without a save replaces them together: a save
+// killed at any moment leaves every hive wholly old or wholly new. Keys created meanwhile are
+// not yet visible to reads.
 class RegistryBatch {
 public:
-    RegistryBatch();
+    explicit RegistryBatch(ReplacementSet* save = nullptr);
     ~RegistryBatch(); // drops what was not committed
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
@@ -71,6 +74,7 @@ private:
         std::optional<std::pair<QString, QString>> value;
     };
     QList<Change> m_changes;
+    ReplacementSet* m_save;
     RegistryBatch* m_outer;
 };
 

@@ -91,7 +91,7 @@ bool GetFromIni(const QString& fileName, const QString& section, const QString& 
     return true;
 }
 
-void SaveProfiles() {
+void SaveProfiles(ReplacementSet* save) {
     for (const ProfileType& p : Profiles) {
         // An entry without a name (a folder without data file, or "name=" left empty) is passed
         // over; the profiles after it are still saved.
@@ -101,7 +101,7 @@ void SaveProfiles() {
         if (path.isEmpty()) continue;
         qCInfo(lcProfiles).noquote() << "profile" << p.Directory << "lastMissionNumber" << p.LoadedNumber
                                      << "->" << p.CurrentNumber;
-        IniFile ini(path);
+        IniFile ini(path, IniFile::Immediate, save);
         ini.WriteInteger(QStringLiteral("General"), QStringLiteral("lastMissionNumber"), p.CurrentNumber);
     }
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <array>
 
+class ReplacementSet;
+
 // --- Mission catalogue -------------------------------------------------------------
 
 // A mission file's catalogue text: the name without its extension, with " - " after a
@@ -45,6 +47,6 @@ bool HasName(const ProfileType& p);
 // Reads one value from an INI file that exists; reports a missing file in a box.
 bool GetFromIni(const QString& fileName, const QString& section, const QString& key,
                 const QString& defaultValue, QString& value);
-// Writes the changed progress of every profile; a refused write raises the INI layer's
-// error, which ends the save at that profile.
-void SaveProfiles();
+// Writes the changed progress of every profile (in `save`, where given, when it commits); a
+// refused write raises the INI layer's error, which ends the save at that profile.
+void SaveProfiles(ReplacementSet* save = nullptr);

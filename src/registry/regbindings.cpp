@@ -110,11 +110,11 @@ bool WriteRegValue(RegValType b) {
     }
 }
 
-bool WriteRegValues(const QList<RegValType*>& bindings) {
+bool WriteRegValues(const QList<RegValType*>& bindings, ReplacementSet* save) {
     g_inChain = true;
     g_wineReported = false;
     const auto chainEnds = qScopeGuard([] { g_inChain = false; });
-    RegistryBatch batch;
+    RegistryBatch batch(save);
     // The values before a failing one are still written; none after it.
     auto commit = [&] {
         QString failed;

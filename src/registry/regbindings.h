@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+class ReplacementSet;
+
 struct RegValType {
     QString Value;
     QString VarName;
@@ -44,9 +46,9 @@ inline const QString& InstallDir() {
 bool ReadRegValue(RegValType& b);
 bool WriteRegValue(RegValType b);
 bool ReadRegData();
-// Writes back the bindings that changed, in the given order, each hive replaced once; false
-// (after the binding's box) at the first that fails.
-bool WriteRegValues(const QList<RegValType*>& bindings);
+// Writes back the bindings that changed, in the given order, each hive replaced once (in
+// `save`, where given, when it commits); false (after the binding's box) at the first that fails.
+bool WriteRegValues(const QList<RegValType*>& bindings, ReplacementSet* save = nullptr);
 // The box shown before a write's own box when it was refused because Wine is running, with
 // the running programs' names where they are known.
 QString WineRunningText(const QStringList& programs);

@@ -4,6 +4,8 @@
 #include "ui/folderdialog.h"
 #include "ui/widgets.h"
 
+class ReplacementSet;
+
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -125,7 +127,8 @@ public:
 
     // Game options file.
     bool LoadGameOptions();
-    bool SaveGameOptions();
+    // Prepares the options file and the changed registry values in `save`, where given.
+    bool SaveGameOptions(ReplacementSet* save = nullptr);
     // Shows a switch's stored value: 0 unchecked, 1 checked, anything else grayed.
     void LoadCheckBox(TCheckBox* box, int value);
     void cb_ResolutionChange();

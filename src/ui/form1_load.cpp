@@ -107,9 +107,9 @@ void TForm1::btClick(QPushButton* sender) {
                    : QStringLiteral("Speichern war nicht erfolgreich..."),
                MsgInfo);
     };
-    SaveGameOptions();
+    SaveGameOptions(&save);
     try {
-        SaveProfiles();
+        SaveProfiles(&save);
     } catch (...) {
         commit(); // the profiles before the refused one are saved, as without the set
         throw;

@@ -130,7 +130,7 @@ bool TForm1::LoadGameOptions() {
     return true;
 }
 
-bool TForm1::SaveGameOptions() {
+bool TForm1::SaveGameOptions(ReplacementSet* save) {
     const QString path = OptionsFilePath();
     if (!OptionsFileFound(path)) return false;
     QList<bool> checked;
@@ -138,14 +138,14 @@ bool TForm1::SaveGameOptions() {
         checked << ((this->*row.Box)->checkState() == Qt::Checked); // a grayed box is saved as "0"
     bool ok = true;
     try {
-        WriteGameOptions(path, OptionSwitchKeys(), checked, cb_GameSpeed->text(), edAnSpd->text(),
-                         Resolution);
+        WriteGameOptions(path, OptionSwitchKeys(), checked, cb_GameSpeed->text(), edAnSpd->text(), Resolution,
+                         save);
     } catch (const Exception&) {
         MsgBox(QStringLiteral("Hinweis"), QStringLiteral("Konnte Ini-Datei nicht schreiben:\rDatei: ") + path,
                MsgInfo);
         ok = false;
     }
-    if (ok) ok = WriteRegValues({&RegData.Locale, &RegData.InstallPath, &RegData.ProfileName});
+    if (ok) ok = WriteRegValues({&RegData.Locale, &RegData.InstallPath, &RegData.ProfileName}, save);
     if (!ok) {
         MsgBox(QStringLiteral("Speichern"), QStringLiteral("Speichern war nicht erfolgreich..."), MsgInfo);
         return false;
