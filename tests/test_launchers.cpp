@@ -741,7 +741,7 @@ private slots:
         QCOMPARE(bogus.exitCode(), 1);
         QCOMPARE(QString::fromLocal8Bit(bogus.readAllStandardError()),
                  QStringLiteral("Unbekannte Option 'bogus'.\n"));
-        QCOMPARE(run({"--style=windows", "-reverse", "--version"}).first, 0);
+        QCOMPARE(run({"--style=windows", "-reverse", "-visual", "0x21", "--version"}).first, 0);
         QTemporaryDir demo;
         QVERIFY(WriteDemoPrefix(demo.path()));
         QProcess editor;

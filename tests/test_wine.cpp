@@ -132,6 +132,37 @@ private slots:
         QCOMPARE(ours, m_probe->List(dir));
     }
 
+    // The DOS attribute as Wine reads it: only "0x" and hex digits to the end, at most 64 bytes.
+    void dosAttributeForms() {
+        const QString dir = file("dosattrib");
+        QDir().mkpath(dir);
+        const QList<QByteArray> values{"0x2",
+                                       "0X2",
+                                       "2",
+                                       " 0x2",
+                                       "0x2junk",
+                                       "0x6",
+                                       QByteArray("0x2\0", 4),
+                                       "0x4",
+                                       "0x-2",
+                                       "0x",
+                                       "0x22",
+                                       "0x7fffffffffffffff7",
+                                       "0x" + QByteArray(61, '0') + "2",
+                                       "0x" + QByteArray(62, '0') + "2"};
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QString name = dir + QStringLiteral("/f%1").arg(i, 2, 10, QChar(u'0'));
+            write(name, "x");
+            QVERIFY(::setxattr(QFile::encodeName(name).constData(), "user.DOSATTRIB", values[i].constData(),
+                               size_t(values[i].size()), 0) == 0);
+        }
+        QStringList ours;
+        for (const FindEntry& e : FindFiles(dir + QStringLiteral("/*"),
+                                            faReadOnly | faHidden | faSysFile | faDirectory | faArchive))
+            ours << e.Name + u' ' + QString::number(e.Attr, 16);
+        QCOMPARE(ours, m_probe->List(dir));
+    }
+
     // Every character of Windows-1252 above ASCII in a name, against letters that sort near
     // it: Wine's upper case decides the order.
     void listingOrderOfEveryCharacter() {

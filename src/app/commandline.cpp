@@ -80,7 +80,7 @@ const QtOption kQtOptions[] = {
     {"qmljsdebugger", true},   {"reverse", false},
     {"widgetcount", false},    {"nograb", false},
     {"dograb", false},         {"sync", false},
-    {"testability", false},
+    {"testability", false},    {"visual", true},
 };
 
 // The German text of a parse error.

@@ -18,13 +18,15 @@ quint32 HostFileAttributes(const QString& hostPath, const QString& name) {
     quint32 attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
     if ((st.st_mode & 0222) == 0) attr |= faReadOnly;
 
-    char value[64];
+    // As Wine reads Samba's attribute: at most 64 bytes (a longer value counts as none), "0x"
+    // in lower case and hex digits to the end (a NUL ends it), else nothing.
+    char value[65];
     const ssize_t n = ::getxattr(native.constData(), "user.DOSATTRIB", value, sizeof value - 1);
-    if (n >= 0) {
+    if (n > 2 && value[0] == '0' && value[1] == 'x') {
         value[n] = '\0';
-        const char* text = value;
-        if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
-        attr |= static_cast<quint32>(std::strtoul(text, nullptr, 16)) & (faHidden | faSysFile);
+        char* end = nullptr;
+        const long parsed = std::strtol(value, &end, 16);
+        if (*end == '\0') attr |= static_cast<quint32>(parsed) & (faHidden | faSysFile);
     }
     // Wine shows every dot file hidden, whatever its attribute says.
     if (name.startsWith(u'.') && name != QStringLiteral(".") && name != QStringLiteral(".."))
