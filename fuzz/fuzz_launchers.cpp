@@ -1,7 +1,8 @@
 // The readers of the launchers' files, of the search's own cache and of file names; built once
 // per reader (QV_RULE): 0 Steam's libraryfolders.vdf, 1 Lutris and Bottles YAML, 2 Heroic's
 // settings (game and global), 3 the prefix cache, 4 Wine's menu entries, 5 PortProton's,
-// Minigalaxy's and Legendary's settings, 6 file names as bytes.
+// Minigalaxy's and Legendary's settings and the chooser's last pick, 6 file names as bytes.
+#include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
 #include "platform/filename.h"
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 5:
         PortProtonFolder(bytes, home);
+        if (const QString last = LastChoiceFromSettings(bytes); !last.isEmpty())
+            if (LastChoiceFromSettings(LastChoiceSettingsText(last)) != last) std::abort();
         MinigalaxyInstallDir(bytes, home);
         for (const QString& prefix : LegendaryPrefixes(bytes, home))
             if (!prefix.startsWith(u'/')) std::abort();

@@ -1,6 +1,7 @@
 #include "app/prefixchoice.h"
 
 #include "app/logging.h"
+#include "launchers/lastchoice.h"
 #include "platform/filename.h"
 #include "platform/ownfiles.h"
 #include "platform/wineprefix.h"
@@ -18,16 +19,11 @@ QString LastChoice(const QString& file) {
     QString why;
     if (ReadOwnFile(file, text, 64 * 1024, &why) == OwnFileRead::Refused)
         qCWarning(lcApp).noquote() << "passed over" << ReadableFileName(file) << "-" << why;
-    for (const QByteArray& line : text.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (trimmed.startsWith("lastPrefix="))
-            return DecodeFileName(QByteArray::fromPercentEncoding(trimmed.mid(11)));
-    }
-    return QString();
+    return LastChoiceFromSettings(text);
 }
 
 void RememberChoice(const QString& file, const QString& prefix) {
-    if (!WriteOwnFile(file, "[General]\nlastPrefix=" + EncodeFileName(prefix).toPercentEncoding("/ ") + '\n'))
+    if (!WriteOwnFile(file, LastChoiceSettingsText(prefix)))
         qCWarning(lcApp).noquote() << "could not write" << ReadableFileName(file);
 }
 } // namespace

@@ -1,0 +1,19 @@
+#include "launchers/lastchoice.h"
+
+#include "platform/filename.h"
+
+#include <QList>
+
+QString LastChoiceFromSettings(const QByteArray& text) {
+    for (const QByteArray& line : text.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith("lastPrefix=")) continue;
+        const QString folder = DecodeFileName(QByteArray::fromPercentEncoding(trimmed.mid(11)));
+        return folder.startsWith(u'/') ? folder : QString();
+    }
+    return QString();
+}
+
+QByteArray LastChoiceSettingsText(const QString& prefix) {
+    return "[General]\nlastPrefix=" + EncodeFileName(prefix).toPercentEncoding("/ ") + '\n';
+}
