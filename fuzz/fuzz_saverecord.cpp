@@ -6,10 +6,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto record = ParseSaveRecord(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!record) return 0;
-    for (const RecordedFile& f : record->Files)
-        if (f.Path.empty() || f.Path[0] != '/' || f.Temp.rfind(f.Dir, 0) != 0) std::abort();
-    const auto again = ParseSaveRecord(SaveRecordText(record->Files, record->Decided));
-    if (!again || again->Files.size() != record->Files.size() || again->Decided != record->Decided)
-        std::abort();
+    // Every temporary is one of this record's own, beside the file it replaces.
+    for (const RecordedFile& f : record->Files) {
+        const size_t slash = f.Path.rfind('/');
+        if (f.Path.empty() || f.Path[0] != '/' || f.Temp.compare(0, slash + 1, f.Path.substr(0, slash + 1)) != 0)
+            std::abort();
+        if (TemporaryMark(f.Temp.substr(slash + 1), f.Path.substr(slash + 1)) != record->Mark) std::abort();
+    }
+    // What is read is written back to the same text.
+    const QByteArray text = SaveRecordText(*record);
+    const auto again = ParseSaveRecord(text);
+    if (!again || SaveRecordText(*again) != text) std::abort();
     return 0;
 }
