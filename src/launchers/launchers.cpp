@@ -79,11 +79,12 @@ bool LookIn(const char* launcher, const QString& dir) {
 
 // The entries of a folder that pass `keep`, as paths in the order of their names' bytes.
 template <typename Keep> QStringList EntriesIn(const QString& dir, Keep keep) {
-    QStringList names = FolderEntries(dir);
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return EncodeFileName(a) < EncodeFileName(b); });
+    std::vector<std::pair<QByteArray, QString>> names;
+    for (const QString& name : FolderEntries(dir))
+        names.emplace_back(EncodeFileName(name), name);
+    std::sort(names.begin(), names.end());
     QStringList paths;
-    for (const QString& name : names)
+    for (const auto& [bytes, name] : names)
         if (keep(name, dir + u'/' + name)) paths << dir + u'/' + name;
     return paths;
 }
@@ -664,7 +665,8 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         const PrefixCandidate& c = candidates[i];
         const Reading& r = readings[size_t(i)];
-        const QString shown = ReadableFileName(c.Prefix);
+        const bool logging = lcLaunchers().isInfoEnabled();
+        const QString shown = logging ? ReadableFileName(c.Prefix) : QString();
         qCInfo(lcLaunchers).noquote()
             << c.Launcher << shown << (r.cached ? "unchanged since the last start" : "read");
         after.Hives.insert(c.Prefix, {c.Hive, r.dir});

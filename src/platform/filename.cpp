@@ -50,6 +50,15 @@ QString HexEscape(int value) {
 } // namespace
 
 QString DecodeFileName(QByteArrayView bytes) {
+    // Most names are UTF-8 throughout: decoded in one go.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype valid = 0;
+    while (valid < bytes.size()) {
+        const int length = Utf8Sequence(data + valid, bytes.size() - valid);
+        if (length == 0) break;
+        valid += length;
+    }
+    if (valid == bytes.size()) return QString::fromUtf8(bytes);
     QString name;
     name.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -67,6 +76,10 @@ QString DecodeFileName(QByteArrayView bytes) {
 }
 
 QByteArray EncodeFileName(QStringView name) {
+    bool escaped = false;
+    for (const QChar c : name)
+        escaped = escaped || IsEscapedByte(c.unicode());
+    if (!escaped) return name.toUtf8();
     QByteArray bytes;
     bytes.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
