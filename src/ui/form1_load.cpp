@@ -95,6 +95,9 @@ void TForm1::btClick(QPushButton* sender) {
                MsgInfo);
         return;
     }
+    // A save of another editor cut off before this one is finished first, so that this save,
+    // prepared afterwards, replaces a whole set and is the last word.
+    FinishInterruptedSave();
     // Every file of the save is prepared first and replaced together at the end, so that a
     // crash never leaves one file from this save and another from the last.
     ReplacementSet save(CurrentSaveScope(InstallDir()));
