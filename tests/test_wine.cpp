@@ -132,6 +132,24 @@ private slots:
         QCOMPARE(ours, m_probe->List(dir));
     }
 
+    // Quoted values at the edge of the game's buffer of 2,048 characters: Wine takes the quotes
+    // off after cutting, so that a value of exactly 2,047 characters between them loses one.
+    void quotedValuesAtTheEdge() {
+        const QString path = file("edge.ini");
+        QByteArray bytes = "[A]\r\n";
+        const QList<int> lengths{2045, 2046, 2047, 2048, 2049};
+        for (const int n : lengths)
+            for (const char q : {'"', '\''})
+                bytes += "k" + QByteArray::number(n) + q + "=" + q + QByteArray(n, 'v') + q + "\r\n";
+        write(path, bytes);
+        for (const int n : lengths)
+            for (const char q : {'"', '\''}) {
+                const QByteArray key = "k" + QByteArray::number(n) + q;
+                QCOMPARE(IniFile(path).ReadString("A", QString::fromLatin1(key), "d").toLatin1(),
+                         m_probe->Get(path, "A", key, "d", 2048));
+            }
+    }
+
     // The DOS attribute as Wine reads it: only "0x" and hex digits to the end, at most 64 bytes.
     void dosAttributeForms() {
         const QString dir = file("dosattrib");

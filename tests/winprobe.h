@@ -27,6 +27,14 @@ public:
         return out.isEmpty() ? "<no answer: " + m_prefix.LastErrors().toLocal8Bit() + ">"
                              : QByteArray::fromHex(out[0].mid(1).toLatin1());
     }
+    // The same with a buffer of `size` characters, as the game passes one.
+    QByteArray Get(const QString& file, const QByteArray& section, const QByteArray& key,
+                   const QByteArray& def, int size) const {
+        const QStringList out =
+            Run({"getn", Hex(WinPath(file)), Hex(section), Hex(key), Hex(def), QByteArray::number(size)});
+        return out.isEmpty() ? "<no answer: " + m_prefix.LastErrors().toLocal8Bit() + ">"
+                             : QByteArray::fromHex(out[0].mid(1).toLatin1());
+    }
     bool Set(const QString& file, const QByteArray& section, const QByteArray& key,
              const QByteArray& value) const {
         const QStringList out = Run({"set", Hex(WinPath(file)), Hex(section), Hex(key), Hex(value)});

@@ -202,7 +202,12 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
     }
     const QByteArrayView value =
         UpToNul(TrimBlanks(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1)));
-    return Unquoted(Decode(value)).left(kMaxValue).toString();
+    // Wine cuts the value to the buffer first and then drops the closing quote it assumes at
+    // the end: a quoted value exactly as long as the buffer allows comes back one shorter.
+    const QString text = Decode(value);
+    const QStringView unquoted = Unquoted(text);
+    const bool quoted = unquoted.size() != text.size();
+    return unquoted.left(quoted && unquoted.size() == kMaxValue ? kMaxValue - 1 : kMaxValue).toString();
 }
 
 void IniFile::RaiseWriteError() const {

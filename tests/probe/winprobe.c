@@ -42,6 +42,16 @@ int main(int argc, char **argv) {
             puthex(buf, n);
             printf("\n");
             i += 5;
+        } else if (!strcmp(argv[i], "getn") && i + 5 < argc) {
+            /* The same with the caller's buffer of the given size, as the game's. */
+            char buf[8192];
+            DWORD size = (DWORD)atoi(argv[i + 5]);
+            DWORD n = GetPrivateProfileStringA(unhex(argv[i + 2]), unhex(argv[i + 3]), unhex(argv[i + 4]), buf,
+                                               size < sizeof buf ? size : sizeof buf, unhex(argv[i + 1]));
+            printf("=");
+            puthex(buf, n);
+            printf("\n");
+            i += 6;
         } else if (!strcmp(argv[i], "set") && i + 4 < argc) {
             BOOL ok = WritePrivateProfileStringA(unhex(argv[i + 2]), unhex(argv[i + 3]), unhex(argv[i + 4]),
                                                  unhex(argv[i + 1]));
