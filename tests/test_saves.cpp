@@ -31,36 +31,6 @@ void InChild(const std::function<void()>& work) {
     ::waitpid(child, nullptr, 0);
 }
 
-// A child that runs `work`, then waits until it is killed; its locks live until then.
-class LiveChild {
-public:
-    explicit LiveChild(const std::function<void()>& work) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            work();
-            (void)!::write(fds[1], "x", 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char c;
-        (void)!::read(fds[0], &c, 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    void Kill() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    ~LiveChild() { Kill(); }
-
-private:
-    pid_t m_pid = -1;
-};
-
 QStringList Entries(const QString& dir, const QString& pattern) {
     return QDir(dir).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
 }

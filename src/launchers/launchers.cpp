@@ -130,7 +130,7 @@ public:
         }
         m_seen.insert(id);
         // Stamped before the hive is read: a change during the reading shows at the next start.
-        m_found.append({launcher, QDir::cleanPath(folder), StampOf(hive)});
+        m_found.append({launcher, QDir::cleanPath(folder), IdentityFromStat(hive)});
     }
     QList<PrefixCandidate> Result() const { return m_found; }
 

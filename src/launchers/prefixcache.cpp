@@ -13,10 +13,6 @@ namespace {
 
 const QByteArray kHead = "quelvaris-config prefix cache";
 
-qint64 Nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // The coarsest tick a file time with these nanoseconds can come from: the largest power of ten
 // dividing them, two seconds (FAT's) for whole seconds, at least the kernel's clock tick.
 qint64 TickOf(qint64 ns) {
@@ -29,11 +25,6 @@ qint64 TickOf(qint64 ns) {
 }
 
 } // namespace
-
-HiveStamp StampOf(const struct stat& st) {
-    return HiveStamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim),
-                     Nanoseconds(st.st_ctim)};
-}
 
 bool StampTrusted(const HiveStamp& stamp, qint64 cacheStampedNs) {
     const qint64 tick = std::max(TickOf(stamp.ModifiedNs), TickOf(stamp.ChangedNs));

@@ -2,21 +2,15 @@
 // What each candidate prefix's system.reg held at the last start, so that a hive that has not
 // changed since is not read again: the first start after a boot would otherwise read some
 // pages of every hive of every launcher from the disk.
+#include "platform/fileidentity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <optional>
 
-// A hive file as stat sees it; any write to it changes one of these, unless it falls into the
-// same tick of its file system's clock as the write before (see StampTrusted).
-struct HiveStamp {
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    qint64 Size = 0;
-    qint64 ModifiedNs = 0;
-    qint64 ChangedNs = 0;
-    bool operator==(const HiveStamp&) const = default;
-};
+// A hive file as stat sees it (see StampTrusted for when that tells it unchanged).
+using HiveStamp = FileIdentity;
 
 struct CachedHive {
     HiveStamp Stamp;
@@ -33,9 +27,6 @@ struct PrefixCache {
 // The version of the rules that decide what a hive holds; a cache of other rules is empty.
 constexpr int kPrefixCacheRules = 2;
 
-struct stat;
-// The stamp of a file as stat gave it.
-HiveStamp StampOf(const struct stat& st);
 // Whether a cached stamp still tells that its hive is unchanged: only when the hive's last
 // change lay clearly before the search that took the stamp began, by more than one tick of the
 // file system's clock (guessed from the times themselves: whole seconds mean a coarse clock, up

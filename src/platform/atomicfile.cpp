@@ -74,15 +74,21 @@ bool ResolveLinks(std::string& path) {
     return false;
 }
 
+std::string RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::string();
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
 std::string TargetOf(const QString& hostPath) {
     std::string path = Native(hostPath);
     if (!ResolveLinks(path)) return std::string();
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return path;
-    char* resolved = ::realpath(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
-    if (!resolved) return path; // a missing folder: the write fails there
-    const std::string dir = resolved;
-    std::free(resolved);
+    const std::string dir = RealPath(slash == 0 ? "/" : path.substr(0, slash));
+    if (dir.empty()) return path; // a missing folder: the write fails there
     return (dir == "/" ? std::string() : dir) + path.substr(slash);
 }
 

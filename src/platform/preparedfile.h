@@ -13,6 +13,8 @@ std::string Native(const QString& path);
 // Follows a chain of symlinks to the file that is really written (which may not exist yet).
 bool ResolveLinks(std::string& path);
 void SyncDirectory(const std::string& dir);
+// The path with every link resolved; empty when it does not exist.
+std::string RealPath(const std::string& path);
 // The file a write reaches: links followed to the end, its folder without links; empty when a
 // chain of links has no end.
 std::string TargetOf(const QString& hostPath);

@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return std::string();
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
-}
-
 // The record file of one save, locked by it from its first version on: a new version is
 // written beside it, locked, and renamed over it, so that the name always holds a locked file.
 class RecordFile {

@@ -6,10 +6,6 @@ namespace {
 
 const QByteArray kHead = "quelvaris-config save 2";
 
-qint64 Nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 QByteArray Hex(const std::string& s) {
     return QByteArray::fromStdString(s).toHex();
 }
@@ -74,13 +70,6 @@ bool ValidMark(const QByteArray& mark) {
 }
 
 } // namespace
-
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), Nanoseconds(st.st_mtim),
-                        Nanoseconds(st.st_ctim)};
-}
 
 std::string TemporaryName(const std::string& name, const QByteArray& mark) {
     return "." + name + ".qv" + mark.toStdString();

@@ -4,23 +4,13 @@
 // in the state folder, locked by the saving process, while the save replaces its files, so
 // that the next start can finish a save that was cut off there. Records are outside input: a
 // start may meet one left by another version, restored from a backup or damaged.
+#include "platform/fileidentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
 #include <optional>
 #include <string>
-
-// A file as lstat sees it; any write to it changes one of these.
-struct FileIdentity {
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    qint64 Size = 0;
-    qint64 ModifiedNs = 0;
-    qint64 ChangedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-// The identity of a regular file (not a link); nothing for anything else.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 struct RecordedFile {
     std::string Temp;                     // the temporary holding the new content

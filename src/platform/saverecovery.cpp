@@ -29,14 +29,6 @@ QString Shown(const std::string& path) {
     return ReadableFileName(DecodeFileName(QByteArray::fromStdString(path)));
 }
 
-std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return std::string();
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
-}
-
 bool Within(const std::string& path, const std::string& root) {
     return !root.empty() &&
            (path == root || root == "/" || path.compare(0, root.size() + 1, root + "/") == 0);
