@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
@@ -492,7 +493,8 @@ private slots:
     }
 
     // A hive rewritten in place (cp over it, a backup restored) while the search and the load
-    // read it: each reading gives the value or nothing, and the program lives on.
+    // read it: each reading gives the value or nothing, and the program lives on; once the
+    // file is still, the value is read.
     void hiveRewrittenWhileRead() {
         TestPrefix p;
         QByteArray filler;
@@ -515,21 +517,28 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        // The writer ends however the readings end (a failed comparison returns at once).
+        const auto ended = qScopeGuard([&] {
+            stop = true;
+            if (writer.joinable()) writer.join();
+        });
         const QString dir = QStringLiteral("C:\\Games\\Quelvaris\\");
-        int found = 0;
         for (int i = 0; i < 300; ++i) {
             const auto searched = ReadMachineString(p.root(), kGameMachineKey, kInstallPathName);
             if (searched) QCOMPARE(*searched, dir);
             TRegistry reg;
             reg.SetRootKey(HKEY_LOCAL_MACHINE);
-            if (reg.OpenKey(kGameMachineKey, false)) {
-                QCOMPARE(reg.ReadString(kInstallPathName), dir);
-                ++found;
-            }
+            if (reg.OpenKey(kGameMachineKey, false)) QCOMPARE(reg.ReadString(kInstallPathName), dir);
         }
+        // How many readings found the value depends on how the machine shares its time between
+        // the two; once the writer is done, every reading does.
         stop = true;
         writer.join();
-        QVERIFY(found > 0);
+        QCOMPARE(ReadMachineString(p.root(), kGameMachineKey, kInstallPathName), std::optional(dir));
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(reg.OpenKey(kGameMachineKey, false));
+        QCOMPARE(reg.ReadString(kInstallPathName), dir);
     }
 
     void wineInterop() {
