@@ -5,6 +5,7 @@
 
 #include "ui/pictures.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -18,6 +19,42 @@ class TestWindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { StartWindowTest(); }
+
+    // What a screen reader says of each control: its German label, a picture button's hint or
+    // the dialog it opens, a list's label.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char*, const char*> rows[] = {
+            {"edDir", "Pfad:"},
+            {"sbDir", "Spielordner ändern"},
+            {"sbInfo", "Info"},
+            {"cbLang", "Sprache:"},
+            {"cb_Resolution", "Auflösung:"},
+            {"sbMissionEditHelp", "Hilfe zu MissionEdit"},
+            {"tb_GameSpeed", "GameSpeed"},
+            {"bt_MenuAnimationSpeedFactor", "Menü-Animation"},
+            {"cb_Profil", "Profil (gewählt):"},
+            {"lb_Profil", "Profil:"},
+            {"cb_LastMission", "Erfüllte Mission:"},
+            {"sbAllMissions", "Alle erfüllt"},
+            {"lb", "Bereich:"},
+            {"lbKeys", "Tasten:"},
+            {"m_Plan", "Planung"},
+        };
+        for (const auto& [control, name] : rows)
+            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(name);
+    }
+    void accessibleNames() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        TForm1 form;
+        QWidget* widget = form.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
     void controls_data() {

@@ -5,6 +5,7 @@
 #include "tools/tools.h"
 #include "ui/pictures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
@@ -308,6 +309,33 @@ void TForm1::BuildControls() {
     chain << btQuelStd << btReload << btOk << btCancel << btCreateReg;
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
+
+    // What a screen reader says of each control: the label beside it (its buddy), the hint or
+    // the dialog it opens for a picture button, its label or page for the rest.
+    for (const auto& [label, control] :
+         std::initializer_list<std::pair<QLabel*, QWidget*>>{{Label1, edDir},
+                                                             {Label2, cbLang},
+                                                             {Label15, cb_Resolution},
+                                                             {Label3, cb_GameSpeed},
+                                                             {Label7, edAnSpd},
+                                                             {Label10, cb_Profil},
+                                                             {Label13, lb_Profil},
+                                                             {Label14, cb_LastMission},
+                                                             {Label11, lb},
+                                                             {Label12, lbKeys}}) {
+        label->setBuddy(control);
+        // Lists do not take their name from a buddy.
+        if (qobject_cast<QAbstractItemView*>(control)) control->setAccessibleName(label->text());
+    }
+    for (const auto& [control, name] : std::initializer_list<std::pair<QWidget*, QString>>{
+             {tb_GameSpeed, QStringLiteral("GameSpeed")},
+             {bt_MenuAnimationSpeedFactor, QStringLiteral("Menü-Animation")},
+             {sbDir, QStringLiteral("Spielordner ändern")},
+             {sbInfo, QStringLiteral("Info")},
+             {sbMissionEditHelp, QStringLiteral("Hilfe zu MissionEdit")},
+             {sbAllMissions, QStringLiteral("Alle erfüllt")},
+             {m_Plan, QStringLiteral("Planung")}})
+        control->setAccessibleName(name);
 }
 
 void TForm1::BindEvents() {
