@@ -503,17 +503,24 @@ private slots:
         QCOMPARE(StampTrusted(stamp, qint64(1700000010) * 1000000000), trusted);
     }
 
-    // A hive changed just before a search is read again at the next one; from then on the
-    // cache trusts it.
+    // A hive whose last change lay within a tick of a search's start is read again at the next
+    // search, however its stamp looks; from then on the cache trusts it.
     void racyStamp() {
         ScratchHome h;
         ScratchHome::Prefix(h.Path(".wine"), true);
+        QThread::msleep(50);
         {
             SearchLog log;
             QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
             QCOMPARE(log.Read(), QStringList{h.Path(".wine")});
         }
-        QThread::msleep(50);
+        // The cache as a search that began 5 ms after the hive's last change leaves it.
+        const QString cacheFile = PrefixCacheFile(h.Roots().CacheHome);
+        auto cache = ParsePrefixCache(ScratchHome::Read(cacheFile));
+        QVERIFY(cache && cache->Hives.size() == 1);
+        const HiveStamp stamp = cache->Hives.begin()->Stamp;
+        cache->StampedNs = std::max(stamp.ModifiedNs, stamp.ChangedNs) + 5000000;
+        ScratchHome::Write(cacheFile, PrefixCacheText(*cache));
         {
             SearchLog log;
             QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
