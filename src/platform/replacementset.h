@@ -11,12 +11,11 @@
 // The writers of a save are given the set (IniFile, RegistryBatch): their writes only prepare
 // each file's new content (complete and synced in a temporary beside it, which stays unnamed
 // until the commit where the file system allows it), and PreparedContent() lets their reads see
-// it. Commit() then
-// writes an intent record (which temporary replaces which file, what each file was when the
-// save prepared it) into the state folder, holding a lock on it, renames every temporary over
-// its file with nothing slow in between, and removes the record: a kill at any moment leaves
-// every file of the set old, or every file new once the next start's FinishInterruptedSaves
-// has run. What is not committed is dropped.
+// it. Commit() then writes an intent record (which temporary replaces which file, what each
+// file was when the save prepared it) into the state folder, holding a lock on it, renames
+// every temporary over its file with nothing slow in between, and removes the record: a kill
+// at any moment leaves every file of the set old, or every file new once the next start's
+// FinishInterruptedSaves has run. What is not committed is dropped.
 class ReplacementSet {
 public:
     explicit ReplacementSet(SaveScope scope);
