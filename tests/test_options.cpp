@@ -1,6 +1,7 @@
 #include "gamefiles/gamefiles.h"
 #include "hivefixture.h"
 #include "lockholder.h"
+#include "platform/filename.h"
 #include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 #include "profiles/profiles.h"
@@ -20,18 +21,13 @@ const QString kOptionsWin = QStringLiteral("C:\\Games\\Quelvaris\\Quelvaris.ini"
 QString Options(const TestPrefix& p) {
     return GameDir(p) + QStringLiteral("/Quelvaris.ini");
 }
-QString FolderId(const QString& folder) {
-    struct stat st;
-    ::stat(QFile::encodeName(folder).constData(), &st);
-    return QStringLiteral("%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
-}
 // The file whose lock a save of the prefix holds.
 QString PrefixLockFile(const QString& prefix) {
-    return SaveStateFolder() + QStringLiteral("/prefix-") + FolderId(prefix) + QStringLiteral(".lock");
+    return SaveStateFolder() + QStringLiteral("/prefix-") + DeviceInodeName(prefix) + QStringLiteral(".lock");
 }
 // The lock file of a Wine server of the prefix where upstream Wine keeps it.
 QString WineServerLockFile(const QString& prefix) {
-    const QString dir = QStringLiteral("/tmp/.wine-%1/server-").arg(::getuid()) + FolderId(prefix);
+    const QString dir = QStringLiteral("/tmp/.wine-%1/server-").arg(::getuid()) + DeviceInodeName(prefix);
     QDir().mkpath(dir);
     return dir + QStringLiteral("/lock");
 }

@@ -20,19 +20,6 @@ namespace {
 
 bool g_unnamedAllowed = true;
 
-bool WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // The extended attributes (Wine keeps the DOS attributes in user.DOSATTRIB) go with the
 // content; one that cannot be set is passed over, as a copy would.
 void CopyAttributes(const std::string& from, int to) {
@@ -51,6 +38,19 @@ void CopyAttributes(const std::string& from, int to) {
 }
 
 } // namespace
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 std::string Native(const QString& path) {
     return EncodeFileName(path).toStdString();
@@ -72,14 +72,6 @@ bool ResolveLinks(std::string& path) {
     }
     errno = ELOOP;
     return false;
-}
-
-std::string RealPath(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return std::string();
-    std::string result = resolved;
-    std::free(resolved);
-    return result;
 }
 
 std::string TargetOf(const QString& hostPath) {

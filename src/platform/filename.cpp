@@ -43,6 +43,13 @@ bool IsEscapedByte(char16_t u) {
     return u >= 0xDC80 && u <= 0xDCFF;
 }
 
+// Whether the code unit at `i` stands for a byte that is no UTF-8 (a lone low surrogate of the
+// escaped range, not the second half of a pair).
+bool EscapedByteAt(QStringView name, qsizetype i) {
+    const char16_t u = name[i].unicode();
+    return IsEscapedByte(u) && !(i > 0 && QChar::isHighSurrogate(name[i - 1].unicode()));
+}
+
 QString HexEscape(int value) {
     return QStringLiteral("\\x") + QString::number(value, 16).toUpper().rightJustified(2, u'0');
 }
@@ -58,17 +65,14 @@ QString DecodeFileName(QByteArrayView bytes) {
         if (length == 0) break;
         valid += length;
     }
-    if (valid == bytes.size()) return QString::fromUtf8(bytes);
-    QString name;
-    name.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int length = Utf8Sequence(p + i, bytes.size() - i);
+    QString name = QString::fromUtf8(bytes.first(valid));
+    for (qsizetype i = valid; i < bytes.size();) {
+        const int length = Utf8Sequence(data + i, bytes.size() - i);
         if (length == 0) {
-            name += QChar(char16_t(0xDC00 + p[i]));
+            name += QChar(char16_t(0xDC00 + data[i]));
             ++i;
         } else {
-            name += QString::fromUtf8(reinterpret_cast<const char*>(p + i), length);
+            name += QString::fromUtf8(reinterpret_cast<const char*>(data + i), length);
             i += length;
         }
     }
@@ -84,9 +88,7 @@ QByteArray EncodeFileName(QStringView name) {
     bytes.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t u = name[i].unicode();
-        const bool paired =
-            QChar::isLowSurrogate(u) && i > 0 && QChar::isHighSurrogate(name[i - 1].unicode());
-        if (IsEscapedByte(u) && !paired) {
+        if (EscapedByteAt(name, i)) {
             bytes += char(u - 0xDC00);
             continue;
         }
@@ -103,9 +105,7 @@ QString ReadableFileName(QStringView name, bool escapeBackslash) {
     QString text;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t u = name[i].unicode();
-        const bool paired =
-            QChar::isLowSurrogate(u) && i > 0 && QChar::isHighSurrogate(name[i - 1].unicode());
-        if (IsEscapedByte(u) && !paired) {
+        if (EscapedByteAt(name, i)) {
             text += HexEscape(u - 0xDC00);
         } else if (escapeBackslash && u == u'\\') {
             text += QStringLiteral("\\\\");
@@ -120,6 +120,10 @@ QString ReadableFileName(QStringView name, bool escapeBackslash) {
         }
     }
     return text;
+}
+
+QString ReadableFileName(const std::string& bytes) {
+    return ReadableFileName(DecodeFileName(QByteArray::fromStdString(bytes)));
 }
 
 bool IsDirectory(const QString& path) {
@@ -137,11 +141,6 @@ bool Exists(const QString& path) {
     return ::lstat(EncodeFileName(path).constData(), &st) == 0;
 }
 
-bool IsSymLink(const QString& path) {
-    struct stat st;
-    return ::lstat(EncodeFileName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::optional<QString> LinkTarget(const QString& path) {
     char target[PATH_MAX];
     const ssize_t n = ::readlink(EncodeFileName(path).constData(), target, sizeof target);
@@ -149,12 +148,23 @@ std::optional<QString> LinkTarget(const QString& path) {
     return DecodeFileName(QByteArrayView(target, n));
 }
 
-QString CanonicalPath(const QString& path) {
-    char* resolved = ::realpath(EncodeFileName(path).constData(), nullptr);
-    if (!resolved) return QString();
-    const QString result = DecodeFileName(resolved);
+std::string RealPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::string();
+    std::string result = resolved;
     std::free(resolved);
     return result;
+}
+
+QString CanonicalPath(const QString& path) {
+    const std::string real = RealPath(EncodeFileName(path).toStdString());
+    return real.empty() ? QString() : DecodeFileName(QByteArray::fromStdString(real));
+}
+
+QString DeviceInodeName(const QString& path) {
+    struct stat st;
+    if (::stat(EncodeFileName(path).constData(), &st) != 0) return QString();
+    return QStringLiteral("%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
 }
 
 QStringList FolderEntries(const QString& dir) {

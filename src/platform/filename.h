@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string>
 
 QString DecodeFileName(QByteArrayView bytes);
 QByteArray EncodeFileName(QStringView name);
@@ -13,15 +14,20 @@ QByteArray EncodeFileName(QStringView name);
 // a backslash as \\ where `escapeBackslash` (a line of --list-prefixes), tab and newline as
 // \t and \n there too.
 QString ReadableFileName(QStringView name, bool escapeBackslash = false);
+// The same for a path given as its bytes.
+QString ReadableFileName(const std::string& bytes);
 
 // What stat and lstat tell of a path given as a decoded name.
 bool IsDirectory(const QString& path);   // following links
 bool IsRegularFile(const QString& path); // following links
 bool Exists(const QString& path);        // the entry itself, a dangling link too
-bool IsSymLink(const QString& path);
 // The target a link names, as written; nothing when the path is no link.
 std::optional<QString> LinkTarget(const QString& path);
 // The path with every link resolved; empty when it does not exist.
 QString CanonicalPath(const QString& path);
+std::string RealPath(const std::string& path);
+// A folder's device and inode as Wine names its server folder ("fe00-a7204a"); empty when
+// the folder cannot be found.
+QString DeviceInodeName(const QString& path);
 // The entries of a folder (no "." and ".."), in the folder's own order.
 QStringList FolderEntries(const QString& dir);

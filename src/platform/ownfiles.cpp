@@ -1,6 +1,7 @@
 #include "platform/ownfiles.h"
 
 #include "platform/filename.h"
+#include "platform/preparedfile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,14 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-void SyncFolder(const QByteArray& dir) {
-    const int fd = ::open(dir.isEmpty() ? "/" : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QByteArray ParentOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -68,7 +61,7 @@ bool MakeOwnFolder(const QString& dir) {
     if (::stat(bytes.constData(), &st) == 0) return S_ISDIR(st.st_mode);
     if (bytes.size() <= 1 || !MakeOwnFolder(DecodeFileName(ParentOf(bytes)))) return false;
     if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return false;
-    SyncFolder(ParentOf(bytes));
+    SyncDirectory(ParentOf(bytes).toStdString());
     return true;
 }
 
@@ -81,13 +74,7 @@ bool WriteOwnFile(const QString& path, QByteArrayView data) {
     std::string temp = (dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX").toStdString();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = true;
-    for (qsizetype at = 0; ok && at < data.size();) {
-        const ssize_t n = ::write(fd, data.data() + at, size_t(data.size() - at));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        at += ok ? n : 0;
-    }
+    bool ok = WriteAll(fd, data.data(), size_t(data.size()));
     ok = ok && ::fchmod(fd, existed && old.st_uid == ::getuid() ? (old.st_mode & 07777) : 0600) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -98,6 +85,6 @@ bool WriteOwnFile(const QString& path, QByteArrayView data) {
         errno = err;
         return false;
     }
-    SyncFolder(dir);
+    SyncDirectory(dir.toStdString());
     return true;
 }

@@ -10,11 +10,11 @@
 #include <string>
 
 std::string Native(const QString& path);
+// Writes all of it, going on after an interruption; false on an error.
+bool WriteAll(int fd, const char* p, size_t n);
 // Follows a chain of symlinks to the file that is really written (which may not exist yet).
 bool ResolveLinks(std::string& path);
 void SyncDirectory(const std::string& dir);
-// The path with every link resolved; empty when it does not exist.
-std::string RealPath(const std::string& path);
 // The file a write reaches: links followed to the end, its folder without links; empty when a
 // chain of links has no end.
 std::string TargetOf(const QString& hostPath);

@@ -23,8 +23,7 @@ class RecordFile {
 public:
     static std::unique_ptr<RecordFile> Create(const QByteArray& mark) {
         if (!MakeOwnFolder(SaveStateFolder())) return nullptr;
-        return std::unique_ptr<RecordFile>(
-            new RecordFile(EncodeFileName(SaveStateFolder()) + "/save-" + mark + ".intent"));
+        return std::unique_ptr<RecordFile>(new RecordFile(SaveRecordPath(mark)));
     }
     ~RecordFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -35,13 +34,7 @@ public:
         ::unlink(fresh.constData());
         const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return false;
-        bool ok = LockFile(fd);
-        for (qsizetype at = 0; ok && at < text.size();) {
-            const ssize_t n = ::write(fd, text.constData() + at, size_t(text.size() - at));
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            at += ok ? n : 0;
-        }
+        bool ok = LockFile(fd) && WriteAll(fd, text.constData(), size_t(text.size()));
         ok = ok && ::fsync(fd) == 0 && ::rename(fresh.constData(), m_path.constData()) == 0;
         if (!ok) {
             ::unlink(fresh.constData());
@@ -148,8 +141,9 @@ std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) 
 }
 
 void ReplacementSet::Drop(const QString& hostPath) {
-    m_files->Remove(TargetOf(hostPath));
-    m_files->Values.removeIf([path = TargetOf(hostPath)](const RecordedValue& v) { return v.Hive == path; });
+    const std::string path = TargetOf(hostPath);
+    m_files->Remove(path);
+    m_files->Values.removeIf([&path](const RecordedValue& v) { return v.Hive == path; });
 }
 
 bool ReplacementSet::Commit() {
@@ -191,12 +185,10 @@ bool ReplacementSet::Commit() {
         if (::rename(p.Temp.c_str(), p.Path.c_str()) != 0) {
             // The rest is left as it is: the record lets the next start finish it.
             qCWarning(lcPlatform).noquote()
-                << "could not replace" << ReadableFileName(DecodeFileName(QByteArray::fromStdString(p.Path)))
-                << "-" << std::strerror(errno);
+                << "could not replace" << ReadableFileName(p.Path) << "-" << std::strerror(errno);
             break;
         }
-        qCInfo(lcPlatform).noquote() << "replaced"
-                                     << ReadableFileName(DecodeFileName(QByteArray::fromStdString(p.Path)));
+        qCInfo(lcPlatform).noquote() << "replaced" << ReadableFileName(p.Path);
         dirs.insert(p.Dir);
         Release(p);
     }

@@ -18,13 +18,12 @@ bool LockFile(int fd) {
 }
 
 std::unique_ptr<PrefixSaveLock> PrefixSaveLock::Acquire(const QString& prefix, int waitMs) {
-    struct stat st;
     const QString folder = SaveStateFolder();
-    if (::stat(EncodeFileName(prefix).constData(), &st) != 0 || !MakeOwnFolder(folder))
+    const QString id = DeviceInodeName(prefix);
+    if (id.isEmpty() || !MakeOwnFolder(folder))
         return std::unique_ptr<PrefixSaveLock>(new PrefixSaveLock(-1, QByteArray()));
-    const QByteArray file = EncodeFileName(
-        folder +
-        QStringLiteral("/prefix-%1-%2.lock").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16));
+    const QByteArray file =
+        EncodeFileName(folder + QStringLiteral("/prefix-") + id + QStringLiteral(".lock"));
     for (int waited = 0;; waited += 50) {
         const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat held, named;

@@ -71,6 +71,16 @@ bool ValidMark(const QByteArray& mark) {
 
 } // namespace
 
+QByteArray SaveRecordName(const QByteArray& mark) {
+    return "save-" + mark + ".intent";
+}
+
+std::optional<QByteArray> SaveRecordMark(const QByteArray& name) {
+    if (!name.startsWith("save-") || !name.endsWith(".intent")) return std::nullopt;
+    const QByteArray mark = name.mid(5, name.size() - 5 - 7);
+    return ValidMark(mark) ? std::optional(mark) : std::nullopt;
+}
+
 std::string TemporaryName(const std::string& name, const QByteArray& mark) {
     return "." + name + ".qv" + mark.toStdString();
 }

@@ -46,5 +46,9 @@ QByteArray SaveRecordText(const SaveRecord& record);
 std::optional<SaveRecord> ParseSaveRecord(const QByteArray& text);
 // Whether a folder entry's name is a temporary of a save for the file `name`, and whose mark.
 std::optional<QByteArray> TemporaryMark(const std::string& entry, const std::string& name);
+// The name of a save's record in the state folder ("save-<mark>.intent"), and the mark a name
+// of that form bears.
+QByteArray SaveRecordName(const QByteArray& mark);
+std::optional<QByteArray> SaveRecordMark(const QByteArray& name);
 // The name of a save's temporary for a file (the named way adds ".XXXXXX").
 std::string TemporaryName(const std::string& name, const QByteArray& mark);

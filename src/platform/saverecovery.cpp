@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QScopeGuard>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -25,26 +26,32 @@ namespace {
 
 QString g_stateFolder;
 
-QString Shown(const std::string& path) {
-    return ReadableFileName(DecodeFileName(QByteArray::fromStdString(path)));
-}
-
 bool Within(const std::string& path, const std::string& root) {
     return !root.empty() &&
            (path == root || root == "/" || path.compare(0, root.size() + 1, root + "/") == 0);
 }
 
-std::optional<QByteArray> RecordMark(const QByteArray& name) {
-    if (!name.startsWith("save-") || !name.endsWith(".intent") || name.size() != 5 + 16 + 7)
-        return std::nullopt;
-    const QByteArray mark = name.mid(5, 16);
-    for (const char c : mark)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-    return mark;
+bool WithinAny(const std::string& path, const QList<std::string>& roots) {
+    for (const std::string& root : roots)
+        if (Within(path, root)) return true;
+    return false;
 }
 
-QByteArray RecordPathFor(const QByteArray& mark) {
-    return EncodeFileName(SaveStateFolder()) + "/save-" + mark + ".intent";
+// Whether two identities are of one file (device and inode), both known.
+bool SameFile(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b) {
+    return a && b && a->Device == b->Device && a->Inode == b->Inode;
+}
+
+// Removes a temporary that nobody holds (the save that made it is over), a regular file that
+// is the one expected where an identity is given.
+void RemoveUnheld(const std::string& temp, const std::optional<FileIdentity>& expected) {
+    const int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      (!expected || SameFile(IdentityFromStat(st), expected));
+    if (same && LockFile(fd)) ::unlink(temp.c_str());
+    ::close(fd);
 }
 
 // Removes a name only while it is still the file that was opened.
@@ -55,21 +62,9 @@ void RemoveIfSame(const QByteArray& path, const struct stat& opened) {
 }
 
 // Removes a temporary of a save that is over, where it is provably the one the record named:
-// the file it named (by its identity, where the record had it), a regular file in the save's
-// folders that nobody holds.
+// in the save's folders, reached without a link, and the file it named where it had one.
 void RemoveTemporary(const RecordedFile& f, const QList<std::string>& roots) {
-    bool inRoot = false;
-    for (const std::string& root : roots)
-        inRoot = inRoot || Within(f.Dir, root);
-    if (!inRoot || RealPath(f.Dir) != f.Dir) return;
-    const int fd = ::open(f.Temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    const bool same =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        (!f.TempId || (quint64(st.st_dev) == f.TempId->Device && quint64(st.st_ino) == f.TempId->Inode));
-    if (same && LockFile(fd)) ::unlink(f.Temp.c_str());
-    ::close(fd);
+    if (WithinAny(f.Dir, roots) && RealPath(f.Dir) == f.Dir) RemoveUnheld(f.Temp, f.TempId);
 }
 
 // Sets the save's registry values in the hive as it is now; false where that cannot be done
@@ -96,58 +91,47 @@ enum class Outcome { Done, Pending, Damaged };
 Outcome CarryOutDecided(const SaveRecord& record, const QList<std::string>& allowed, RecoveryReport& report) {
     // Only its own files: every folder in the save's roots, and those within what this start
     // may write, reached without a link.
-    for (const std::string& root : record.Roots) {
-        bool inScope = false;
-        for (const std::string& a : allowed)
-            inScope = inScope || Within(root, a);
-        if (!inScope) return Outcome::Damaged;
-    }
+    for (const std::string& root : record.Roots)
+        if (!WithinAny(root, allowed)) return Outcome::Damaged;
     for (const RecordedFile& f : record.Files) {
-        bool inRoot = false;
-        for (const std::string& root : record.Roots)
-            inRoot = inRoot || Within(f.Dir, root);
-        if (!inRoot) return Outcome::Damaged;
+        if (!WithinAny(f.Dir, record.Roots)) return Outcome::Damaged;
         struct stat st;
         if (::stat(f.Dir.c_str(), &st) != 0) return Outcome::Pending; // a drive not mounted yet
         if (RealPath(f.Dir) != f.Dir) return Outcome::Damaged;
     }
     bool pending = false;
-    std::string synced;
     for (const RecordedFile& f : record.Files) {
         const auto temp = IdentityOf(f.Temp);
         const auto target = IdentityOf(f.Path);
-        const bool tempOurs =
-            temp && f.TempId && temp->Device == f.TempId->Device && temp->Inode == f.TempId->Inode;
-        if (!tempOurs) {
-            const bool renamed =
-                target && f.TempId && target->Device == f.TempId->Device && target->Inode == f.TempId->Inode;
+        if (!SameFile(temp, f.TempId)) {
             // Gone without reaching its file, or someone else's file in its place.
-            if (!renamed && (temp || target == f.Replaced))
+            if (!SameFile(target, f.TempId) && (temp || target == f.Replaced))
                 report.NotApplied << DecodeFileName(f.Path.c_str());
             continue;
         }
         if (target == f.Replaced) {
             if (::rename(f.Temp.c_str(), f.Path.c_str()) != 0) {
                 qCWarning(lcPlatform).noquote()
-                    << "could not replace" << Shown(f.Path) << "-" << std::strerror(errno);
+                    << "could not replace" << ReadableFileName(f.Path) << "-" << std::strerror(errno);
                 pending = true;
                 continue;
             }
-            qCInfo(lcPlatform).noquote() << "replaced" << Shown(f.Path);
+            qCInfo(lcPlatform).noquote() << "replaced" << ReadableFileName(f.Path);
             SyncDirectory(f.Dir);
             continue;
         }
         // Another program (Wine, the game, another editor) changed the file since the save
         // saw it: its content stays; the save's registry values go onto it where that is exact.
         if (ApplyValues(f, record.Values)) {
-            qCInfo(lcPlatform).noquote() << "set the interrupted save's values in the newer" << Shown(f.Path);
+            qCInfo(lcPlatform).noquote()
+                << "set the interrupted save's values in the newer" << ReadableFileName(f.Path);
         } else {
-            qCWarning(lcPlatform).noquote() << "kept" << Shown(f.Path) << "- changed since the save saw it";
+            qCWarning(lcPlatform).noquote()
+                << "kept" << ReadableFileName(f.Path) << "- changed since the save saw it";
             report.NotApplied << DecodeFileName(f.Path.c_str());
         }
         ::unlink(f.Temp.c_str());
     }
-    (void)synced;
     return pending ? Outcome::Pending : Outcome::Done;
 }
 
@@ -164,21 +148,36 @@ void SetSaveStateFolder(const QString& folder) {
     g_stateFolder = folder;
 }
 
+QByteArray SaveRecordPath(const QByteArray& mark) {
+    return EncodeFileName(SaveStateFolder()) + '/' + SaveRecordName(mark);
+}
+
+namespace {
+// The names in the state folder that a save may have left ("save-...").
+QList<QByteArray> SaveEntries() {
+    QList<QByteArray> names;
+    DIR* d = ::opendir(EncodeFileName(SaveStateFolder()).constData());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d))
+        if (QByteArrayView(e->d_name).startsWith("save-")) names << QByteArray(e->d_name);
+    ::closedir(d);
+    return names;
+}
+} // namespace
+
+bool SaveRecordsWaiting() {
+    return !SaveEntries().isEmpty();
+}
+
 void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         const auto mark = TemporaryMark(e->d_name, name);
-        if (!mark) continue;
         struct stat st;
         // A record keeps its temporaries for the next start's recovery.
-        if (::lstat(RecordPathFor(*mark).constData(), &st) == 0) continue;
-        const int fd = ::openat(::dirfd(d), e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // Nobody holds it: the save that made it is over.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockFile(fd))
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-        ::close(fd);
+        if (mark && ::lstat(SaveRecordPath(*mark).constData(), &st) != 0)
+            RemoveUnheld(dir + '/' + e->d_name, std::nullopt);
     }
     ::closedir(d);
 }
@@ -186,12 +185,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
 RecoveryReport FinishInterruptedSaves(const SaveScope& scope) {
     RecoveryReport report;
     const QByteArray folder = EncodeFileName(SaveStateFolder());
-    DIR* d = ::opendir(folder.constData());
-    if (!d) return report;
-    QList<QByteArray> names;
-    while (dirent* e = ::readdir(d))
-        if (QByteArrayView(e->d_name).startsWith("save-")) names << QByteArray(e->d_name);
-    ::closedir(d);
+    const QList<QByteArray> names = SaveEntries();
     const std::string prefix = RealPath(EncodeFileName(scope.Prefix).toStdString());
     QList<std::string> allowed{prefix};
     for (const QString& root : scope.Roots)
@@ -201,25 +195,26 @@ RecoveryReport FinishInterruptedSaves(const SaveScope& scope) {
         const QByteArray path = folder + '/' + name;
         const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
+        const auto closing = qScopeGuard([fd] { ::close(fd); });
         struct stat st;
         const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
         // A save still runs while its record is locked, whatever number its process has.
         if (!own || !LockFile(fd)) {
             if (!own)
-                qCWarning(lcPlatform).noquote() << "passed over" << Shown(path.toStdString()) << "- not ours";
-            ::close(fd);
+                qCWarning(lcPlatform).noquote()
+                    << "passed over" << ReadableFileName(path.toStdString()) << "- not ours";
             continue;
         }
-        const auto mark = RecordMark(name);
+        const auto mark = SaveRecordMark(name);
         if (!mark) {
             // A record cut off while it was written, or one of another version or program.
             if (name.endsWith(".intent.new"))
-                qCInfo(lcPlatform).noquote() << "removed the unfinished" << Shown(path.toStdString());
+                qCInfo(lcPlatform).noquote()
+                    << "removed the unfinished" << ReadableFileName(path.toStdString());
             else
                 qCWarning(lcPlatform).noquote()
-                    << "removed" << Shown(path.toStdString()) << "- not a record of this version";
+                    << "removed" << ReadableFileName(path.toStdString()) << "- not a record of this version";
             RemoveIfSame(path, st);
-            ::close(fd);
             continue;
         }
         QByteArray text(qsizetype(qMin<qint64>(st.st_size, 4 * 1024 * 1024)), Qt::Uninitialized);
@@ -227,27 +222,24 @@ RecoveryReport FinishInterruptedSaves(const SaveScope& scope) {
             st.st_size <= 4 * 1024 * 1024 ? ::pread(fd, text.data(), size_t(text.size()), 0) : -1;
         const auto record = got == text.size() ? ParseSaveRecord(text) : std::nullopt;
         if (!record || record->Mark != *mark) {
-            qCWarning(lcPlatform).noquote() << "removed the damaged record" << Shown(path.toStdString());
+            qCWarning(lcPlatform).noquote()
+                << "removed the damaged record" << ReadableFileName(path.toStdString());
             RemoveIfSame(path, st);
-            ::close(fd);
             continue;
         }
         if (prefix.empty() || RealPath(record->Prefix) != prefix) { // another prefix's, for its next start
-            ::close(fd);
             continue;
         }
         if (!record->Decided) {
             // Cut off before its temporaries all had their names: it never began to replace.
             qCInfo(lcPlatform).noquote()
-                << "dropping the save that was not begun:" << Shown(path.toStdString());
+                << "dropping the save that was not begun:" << ReadableFileName(path.toStdString());
             QList<std::string> roots;
             for (const std::string& root : record->Roots)
-                for (const std::string& a : allowed)
-                    if (Within(root, a) && !roots.contains(root)) roots << root;
+                if (WithinAny(root, allowed)) roots << root;
             for (const RecordedFile& f : record->Files)
                 RemoveTemporary(f, roots);
             RemoveIfSame(path, st);
-            ::close(fd);
             continue;
         }
         if (!wineChecked) {
@@ -257,24 +249,24 @@ RecoveryReport FinishInterruptedSaves(const SaveScope& scope) {
         if (wineRunning) {
             // Wine would write its own copy of the registry back over it: at a later start.
             report.WineRunning = true;
-            ::close(fd);
             continue;
         }
-        qCInfo(lcPlatform).noquote() << "carrying out the interrupted save of" << Shown(path.toStdString());
+        qCInfo(lcPlatform).noquote() << "carrying out the interrupted save of"
+                                     << ReadableFileName(path.toStdString());
         switch (CarryOutDecided(*record, allowed, report)) {
         case Outcome::Done:
             RemoveIfSame(path, st);
             break;
         case Outcome::Pending:
-            qCWarning(lcPlatform).noquote() << "kept" << Shown(path.toStdString()) << "for a later start";
+            qCWarning(lcPlatform).noquote()
+                << "kept" << ReadableFileName(path.toStdString()) << "for a later start";
             break;
         case Outcome::Damaged:
-            qCWarning(lcPlatform).noquote() << "removed" << Shown(path.toStdString())
+            qCWarning(lcPlatform).noquote() << "removed" << ReadableFileName(path.toStdString())
                                             << "- it names files outside its prefix and game folder";
             RemoveIfSame(path, st);
             break;
         }
-        ::close(fd);
     }
     return report;
 }

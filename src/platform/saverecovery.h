@@ -16,6 +16,10 @@ struct SaveScope {
 // (else ~/.local/state/quelvaris-config) unless set here.
 QString SaveStateFolder();
 void SetSaveStateFolder(const QString& folder);
+// Where the record of the save with this mark lies.
+QByteArray SaveRecordPath(const QByteArray& mark);
+// Whether the state folder holds anything a save left (a record, whole or not).
+bool SaveRecordsWaiting();
 
 struct RecoveryReport {
     // Files an interrupted save did not replace because another program changed them since

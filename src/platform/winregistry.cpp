@@ -126,10 +126,9 @@ QStringList RunningWinePrograms() {
 
 bool WineServerRunning() {
     const QString prefix = WinePrefix();
-    struct stat st;
-    if (::stat(EncodeFileName(prefix).constData(), &st) != 0) return false;
-    const QString server =
-        QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
+    const QString id = DeviceInodeName(prefix);
+    if (id.isEmpty()) return false;
+    const QString server = QStringLiteral("server-") + id;
 
     QStringList bases{QStringLiteral("/tmp/.wine-%1").arg(::getuid())};
     // Debian's Wine names its directory in a file (or link) in the prefix, below TMPDIR.

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSignalBlocker>
+#include <functional>
 
 namespace {
 // The build stamp of the caption: 2004-06-17 15:18.
@@ -28,11 +29,11 @@ SaveScope CurrentSaveScope(const std::optional<QString>& gameDir) {
     return scope;
 }
 
-// A save that a crash interrupted is carried out before anything is read; what it could not
-// do, the player hears.
-void FinishInterruptedSave() {
-    const RecoveryReport report = FinishInterruptedSaves(
-        CurrentSaveScope(ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName)));
+// A save that a crash interrupted is carried out; what it could not do, the player hears.
+// `gameDir` gives the game folder the save may have written (read only when a save waits).
+void FinishInterruptedSave(const std::function<std::optional<QString>()>& gameDir) {
+    if (!SaveRecordsWaiting()) return;
+    const RecoveryReport report = FinishInterruptedSaves(CurrentSaveScope(gameDir()));
     if (report.WineRunning)
         MsgBox(QStringLiteral("Speichern"), WineRunningAtLoadText(RunningWinePrograms()), MsgError);
     if (!report.NotApplied.isEmpty()) {
@@ -59,7 +60,8 @@ void TForm1::FormActivate() {
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
 
-    FinishInterruptedSave();
+    // Before anything is read, with the game folder as the prefix's registry names it.
+    FinishInterruptedSave([] { return ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName); });
     pc->setVisible(false);
     btCreateReg->setVisible(false);
     pc->setCurrentWidget(ts_Quelvaris);
@@ -97,7 +99,7 @@ void TForm1::btClick(QPushButton* sender) {
     }
     // A save of another editor cut off before this one is finished first, so that this save,
     // prepared afterwards, replaces a whole set and is the last word.
-    FinishInterruptedSave();
+    FinishInterruptedSave([] { return std::optional(InstallDir()); });
     // Every file of the save is prepared first and replaced together at the end, so that a
     // crash never leaves one file from this save and another from the last.
     ReplacementSet save(CurrentSaveScope(InstallDir()));
