@@ -255,7 +255,9 @@ private slots:
         QVERIFY(!IsProfileFolder(".versteckt", faDirectory | faHidden));
         QVERIFY(!IsProfileFolder("nur-lesen", faDirectory | faReadOnly));
         QVERIFY(!IsProfileFolder("datei", faArchive));
-        QVERIFY(!IsProfileFolder("a\\..\\..\\x", faDirectory));
+        // Listed as the game lists it; its data path is refused instead (see below).
+        QVERIFY(IsProfileFolder("a\\..\\..\\x", faDirectory));
+        QVERIFY(IsProfileFolder("Frage?", faDirectory));
         QCOMPARE(ProfileSlot(0), 0);
         QCOMPARE(ProfileSlot(50), 50);
         QCOMPARE(ProfileSlot(51), 50);
@@ -369,7 +371,9 @@ private slots:
     }
 
     void foldersThatAreNoWindowsNames() {
-        // A folder name with a backslash would lead the data path out of the saves folder.
+        // Each takes its slot, as in the game's list. A folder name with a backslash would lead
+        // the data path out of the saves folder: its data is not read. Wine refuses a path with
+        // a question mark: the data file is missing, as for the game.
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
         QDir(Saves(p)).removeRecursively();
@@ -379,8 +383,13 @@ private slots:
         const QByteArray outside = Data("Fremd", 5);
         TestPrefix::write(p.driveC() + "/Outside/data", outside);
         auto form = OpenWindow();
-        QCOMPARE(Items(form->lb_Profil), QStringList{"Kai"});
-        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        QCOMPARE(Items(form->lb_Profil), (QStringList{"", "", "Kai"}));
+        const QList<ShownBox> boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2); // one for each value read, as for any missing data file
+        for (const ShownBox& box : boxes)
+            QVERIFY2(box.Text.startsWith(QStringLiteral("Ini-Datei nicht vorhanden:\r")) &&
+                         box.Text.endsWith(QStringLiteral("\\Frage?\\data")),
+                     qPrintable(box.Text));
         ResetProfiles();
         RegData.InstallPath.Value = QStringLiteral("C:\\Games\\Quelvaris");
         Profiles[0] = {QStringLiteral("Fremd"), QStringLiteral("a\\..\\..\\..\\..\\..\\Outside"), 5, 9};

@@ -7,6 +7,7 @@
 #include "platform/hivetext.h"
 #include "platform/inifile.h"
 #include "platform/textlist.h"
+#include "platform/wineprefix.h"
 #include "platform/winregistry.h"
 #include "winprobe.h"
 
@@ -204,22 +205,13 @@ private slots:
     void shortNames() {
         const QString dir = file("missions");
         QDir().mkpath(dir);
-        const QStringList names{"01First.spg",
-                                "02Second.spg~",
-                                "03Third.spgx",
-                                "04Fourth.spg ",
-                                "Lange Mission.spg",
-                                "a.b.c",
-                                ".versteckt.spg",
-                                "x+y=z;[1].spg",
-                                QString::fromUtf8("Übung.spg"),
-                                "ABCDEFGH.IJK",
-                                "abcdefghi",
-                                "name.spgxx",
-                                "~tilde.SPG",
-                                "ende.",
-                                "..spg",
-                                "kurz.sp"};
+        const QStringList names{
+            "01First.spg", "02Second.spg~", "03Third.spgx", "04Fourth.spg ", "Lange Mission.spg", "a.b.c",
+            ".versteckt.spg", "x+y=z;[1].spg", QString::fromUtf8("Übung.spg"), "ABCDEFGH.IJK", "abcdefghi",
+            "name.spgxx", "~tilde.SPG", "ende.", "..spg", "kurz.sp",
+            // Characters Windows forbids, which Linux allows.
+            "02Akt 2: Finale.spg", "04Wer?.spg", "a\"b.spg", "st*r.spg", "p|pe.spg", "back\\slash.spg",
+            "lt<gt>.spg", "::.spg", "..\\ausbruch.spg", "tab\there.spg", "lang\x01steuer.spg"};
         for (const QString& name : names)
             write(dir + u'/' + name, "x");
         const QList<QByteArray> patterns{"*",   "*.spg",        "*.*",   "0?S*.SPG",
@@ -390,6 +382,30 @@ private slots:
         }
         QVERIFY(checked > 5000);
         QVERIFY(!hive.FindBlockQuickly(QStringLiteral("Software\\Nobody\\Here"), 0));
+    }
+
+    // Reading through a path that holds a folder name with a character Windows forbids: Wine
+    // opens the one with a colon and refuses the others.
+    void pathsThroughForbiddenNames() {
+        SetWinePrefix(m_prefix->Path());
+        const QString root = file("saves");
+        const QStringList folders{"p:q", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "t\tb", "ok"};
+        QList<QByteArray> ops;
+        for (const QString& folder : folders) {
+            QDir().mkpath(root + u'/' + folder);
+            write(root + u'/' + folder + "/data", "[General]\r\nname=Hallo " + folder.toLatin1() + "\r\n");
+            ops << "get" << WineProbe::Hex(WineProbe::WinPath(root + u'/' + folder) + "\\data")
+                << WineProbe::Hex("General") << WineProbe::Hex("name") << WineProbe::Hex("Name?");
+        }
+        const QStringList answers = m_probe->Ops(ops);
+        QCOMPARE(answers.size(), folders.size());
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const QString winPath =
+                QString::fromLatin1(WineProbe::WinPath(root + u'/' + folders[i]) + "\\data");
+            QCOMPARE(FileExists(winPath), answers[i] != "=" + WineProbe::Hex("Name?"));
+            QCOMPARE(IniFile(winPath).ReadString("General", "name", "Name?").toLatin1(),
+                     WineProbe::Answer(answers[i]));
+        }
     }
 
     void gameFoundInARealPrefix() {

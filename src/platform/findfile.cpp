@@ -34,11 +34,9 @@ quint32 HostFileAttributes(const QString& hostPath, const QString& name) {
     return attr;
 }
 
-bool IsWindowsFileName(const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return false;
-    for (const QChar c : name)
-        if (c.unicode() < 32 || QStringView(u"\\/:*?\"<>|").contains(c)) return false;
-    return true;
+bool IsPathComponent(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'\\') && !name.contains(u'/');
 }
 
 char16_t WineUpper(char16_t c) {
@@ -162,8 +160,9 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     if (!d) return result;
     const quint32 excluding = (faHidden | faSysFile | faVolumeID | faDirectory) & ~mask;
     while (dirent* e = ::readdir(d)) {
+        // Names with characters Windows forbids (: ? " * | \ < > and control characters) are
+        // listed as they are, as Wine lists them; the game counts them like any other.
         const QString name = DecodeFileName(e->d_name);
-        if (!IsWindowsFileName(name) && name != QStringLiteral(".") && name != QStringLiteral("..")) continue;
         // The game's calls see names in Windows-1252; one with other characters reaches the
         // game altered and could not be opened by it under that name.
         if (DecodeCp1252(EncodeCp1252(name)) != name) continue;

@@ -21,10 +21,11 @@ struct FindEntry {
 // (missing, dangling link, link loop).
 quint32 HostFileAttributes(const QString& hostPath, const QString& name);
 
-// A name Windows allows for one file or folder: not empty, not "." or "..", none of
-// \ / : * ? " < > | and no control character. Linux allows them all; such an entry could
-// lead a path built from it out of its folder.
-bool IsWindowsFileName(const QString& name);
+// A name that, put into a Windows path, names exactly that entry of its folder: not empty,
+// not "." or "..", no \ or /. Linux allows a backslash in a name; such an entry could lead
+// a path built from it out of its folder. The other characters Windows forbids make Wine
+// refuse the path, which needs no check here.
+bool IsPathComponent(const QString& name);
 
 // Case-insensitive match of a file name against a pattern with * and ?, as Wine matches.
 bool MatchesWildcard(QStringView name, QStringView pattern);
@@ -42,8 +43,8 @@ bool WineNameLess(const QString& a, const QString& b);
 // The entries that match a Windows wild-card pattern (dir\*.ext) by their names or their
 // short names, with their attribute words, in the order Wine lists them. An entry is skipped
 // when it carries hidden, system, volume label or directory and the mask lacks that bit;
-// other bits never exclude. Entries whose names are no Windows file names, or hold
-// characters outside Windows-1252, are passed over ("." and ".." are listed).
+// other bits never exclude. Names with characters Windows forbids are listed as they are,
+// as Wine lists them; names with characters outside Windows-1252 are passed over.
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);
 
 // True only for an existing file; a directory of that name gives false.

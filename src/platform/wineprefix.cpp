@@ -72,6 +72,10 @@ std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& win
         parts << part;
     }
 
+    // Wine refuses a path with a wild card, quote, pipe, angle bracket or control character.
+    for (const QChar c : winPath.mid(2))
+        if (c.unicode() < 32 || QStringView(u"*?\"<>|").contains(c)) return std::nullopt;
+
     QString host = drive;
     bool matching = true;
     for (const QString& part : parts) {

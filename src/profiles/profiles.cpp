@@ -40,7 +40,7 @@ void OrderMissionCatalogue(QStringList& items) {
 }
 
 bool IsProfileFolder(const QString& name, quint32 attr) {
-    return attr == faDirectory && IsWindowsFileName(name);
+    return attr == faDirectory && name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
 qint32 ProfileNumber(const QString& stored) {
@@ -65,6 +65,12 @@ int ReadProfiles() {
         ProfileType& p = Profiles[ProfileSlot(found++)];
         p.Directory = e.Name;
         const QString data = ProfileDataPath(e.Name);
+        if (data.isEmpty()) {
+            // Its slot stays taken, as in the game's list; its data is not read.
+            qCWarning(lcProfiles).noquote()
+                << "profile folder" << e.Name << "- its name leads out of its folder";
+            continue;
+        }
         QString number;
         GetFromIni(data, QStringLiteral("General"), QStringLiteral("name"), QStringLiteral("Name?"), p.Name);
         GetFromIni(data, QStringLiteral("General"), QStringLiteral("lastMissionNumber"), QStringLiteral("0"),

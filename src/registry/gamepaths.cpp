@@ -31,7 +31,7 @@ QString SavesFolder() {
 }
 
 QString ProfileDataPath(const QString& profileDir) {
-    if (!IsWindowsFileName(profileDir)) return QString();
+    if (!IsPathComponent(profileDir)) return QString();
     return SavesFolder() + profileDir + QStringLiteral("\\data");
 }
 
