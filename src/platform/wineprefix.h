@@ -17,7 +17,8 @@ std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name);
 
 // Maps a Windows path of the game (C:\Games\...) to the host file system through the
 // prefix's dosdevices links, matching each component without regard to case (FindEntryNoCase).
-// An absolute Unix path is taken as it is; anything else maps to nothing.
+// An absolute Unix path is taken as it is; anything else maps to nothing, as does a path
+// that Wine refuses (a wild card, quote, pipe, angle bracket or control character in it).
 std::optional<QString> WinToHostPath(const QString& winPath);
 // The same in a given prefix.
 std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath);
