@@ -1,9 +1,12 @@
+#include "app/commandline.h"
 #include "hivefixture.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 #include "windowfixture.h"
 
+#include "ui/palettecolors.h"
 #include "ui/pictures.h"
+#include "ui/ticklabels.h"
 
 #include <QAccessible>
 #include <QFileDialog>
@@ -14,6 +17,52 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+
+// How far a speed label's text keeps from its slider's tick marks and from its panel's frame
+// on the far side, in device pixels of the panel as painted.
+struct SpeedLabelGaps {
+    int ToTicks = 0;
+    int ToFrame = 0;
+    qreal Scale = 1;
+};
+inline SpeedLabelGaps MeasureSpeedLabel(QFrame* panel, QLabel* label, bool beside) {
+    // The panel painted without the label and with it: where they differ is the text.
+    label->hide();
+    const QImage bare = panel->grab().toImage();
+    label->show();
+    const QImage image = panel->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QColor plate = bare.pixelColor(int(panel->width() / 2 * scale), int((panel->height() - 3) * scale));
+    const QRect band(QPointF(label->geometry().topLeft() * scale).toPoint(),
+                     QSizeF(label->geometry().size() * scale).toSize());
+    // Whether anything of the text (or, on the bare panel, anything visible) lies on a device
+    // column (beside) or row (below) across the label's band.
+    auto lineHas = [&](int i, bool text) {
+        for (int j = beside ? band.top() : band.left(); j <= (beside ? band.bottom() : band.right()); ++j) {
+            const QPoint at = beside ? QPoint(i, j) : QPoint(j, i);
+            if (text ? image.pixel(at) != bare.pixel(at)
+                     : qAbs(bare.pixelColor(at).lightness() - plate.lightness()) >= 40)
+                return true;
+        }
+        return false;
+    };
+    const int end = beside ? image.width() : image.height();
+    int first = 0;
+    while (first < end && !lineHas(first, true))
+        ++first;
+    int last = end - 1;
+    while (last > first && !lineHas(last, true))
+        --last;
+    int ticks = first - 1;
+    while (ticks >= 0 && !lineHas(ticks, false))
+        --ticks;
+    SpeedLabelGaps gaps;
+    gaps.Scale = scale;
+    gaps.ToTicks = first - ticks - 1;
+    gaps.ToFrame =
+        int(((beside ? panel->width() : panel->height()) - panel->frameWidth()) * scale) - last - 1;
+    return gaps;
+}
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -147,6 +196,7 @@ private slots:
         QFETCH(QString, tip);
         TForm1 form;
         QWidget* w = form.findChild<QWidget*>(name);
+        if (!w) w = form.ts_MissionEditHelp->findChild<QWidget*>(name); // the page never offered
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), kind);
         QCOMPARE(w->parentWidget()->objectName(), parent);
@@ -178,8 +228,12 @@ private slots:
         for (int i = 0; i < form.pc->count(); ++i)
             all << form.pc->widget(i)->objectName() + u'=' + form.pc->tabText(i);
         QCOMPARE(all, (QStringList{"ts_Quelvaris=Allgemein", "ts_Mission=Profile und Missionen",
-                                   "ts_Control=Steuerung (nur Info)", "ts_MissionEditHelp=MissionEditHelp",
-                                   "ts_Plan=Planung"}));
+                                   "ts_Control=Steuerung (nur Info)", "ts_Plan=Planung"}));
+        // The help page is built, with its text for the help box, but never offered: not in
+        // the tab bar, not in the window, so no screen reader finds it.
+        QCOMPARE(form.pc->indexOf(form.ts_MissionEditHelp), -1);
+        QVERIFY(!form.ts_MissionEditHelp->parent());
+        QVERIFY(!form.isAncestorOf(form.ts_MissionEditHelp));
         QCOMPARE(TabTexts(form.pc),
                  (QStringList{"Allgemein", "Profile und Missionen", "Steuerung (nur Info)", "Planung"}));
         QCOMPARE(form.pc->currentWidget(), form.ts_Quelvaris);
@@ -277,45 +331,186 @@ private slots:
         form.show();
         form.pc->show(); // as after a load
         // The slider's tick marks do not touch their labels: free columns beside the vertical
-        // slider's, free rows below the horizontal one's, counted on the panel's plate.
-        auto freeBefore = [](QFrame* panel, QLabel* label, bool beside) {
-            const QImage image = panel->grab().toImage();
-            const QColor plate = image.pixelColor(panel->width() / 2, panel->height() - 3);
-            auto clear = [&](int x, int y) {
-                return qAbs(image.pixelColor(x, y).lightness() - plate.lightness()) < 40;
-            };
-            const QRect band = label->geometry();
-            // The first line that the label's text touches, then back to the first that anything touches.
-            auto lineClear = [&](int i) {
-                for (int j = beside ? band.top() : band.left(); j <= (beside ? band.bottom() : band.right());
-                     ++j)
-                    if (!(beside ? clear(i, j) : clear(j, i))) return false;
-                return true;
-            };
-            int i = beside ? band.left() : band.top();
-            while (lineClear(i))
-                ++i;
-            int free = 0;
-            for (--i; i >= 0 && lineClear(i); --i)
-                ++free;
-            return free;
-        };
-        for (QLabel* l : {form.Label4, form.Label5, form.Label6})
-            QVERIFY2(freeBefore(form.pnl_GameSpeed, l, true) >= 3, qPrintable(l->text()));
-        for (QLabel* l : {form.Label8, form.Label9})
-            QVERIFY2(freeBefore(form.pnl_MenuAnimation, l, false) >= 2, qPrintable(l->text()));
+        // slider's, free rows below the horizontal one's, counted on the panel's plate in device
+        // pixels; and the labels' text keeps off the panel's frame on the far side.
+        for (const auto& [panel, labels, gap] :
+             {std::tuple<QFrame*, QList<QLabel*>, int>{
+                  form.pnl_GameSpeed, {form.Label4, form.Label5, form.Label6}, 2},
+              {form.pnl_MenuAnimation, {form.Label8, form.Label9}, 2}})
+            for (QLabel* l : labels) {
+                const SpeedLabelGaps gaps = MeasureSpeedLabel(panel, l, panel == form.pnl_GameSpeed);
+                const QString where =
+                    l->text() + QStringLiteral(": %1 free before, %2 to the frame, scale %3")
+                                    .arg(gaps.ToTicks)
+                                    .arg(gaps.ToFrame)
+                                    .arg(gaps.Scale);
+                QVERIFY2(gaps.ToTicks >= int(gap * gaps.Scale), qPrintable(where));
+                QVERIFY2(gaps.ToFrame >= int(gaps.Scale), qPrintable(where));
+            }
         // A raised frame shows on the light page: its upper left edge is lighter than the
         // plate, and the plate stands apart from the page.
         const QImage window = form.grab().toImage();
-        const QColor page = window.pixelColor(form.ts_Quelvaris->mapTo(&form, QPoint(200, 300)));
+        const QColor page =
+            window.pixelColor(form.ts_Quelvaris->mapTo(&form, QPoint(200, 300)) * window.devicePixelRatio());
         for (QFrame* panel : {form.pnl_GameSpeed, form.pnl_MenuAnimation}) {
-            const QColor edge = window.pixelColor(panel->mapTo(&form, QPoint(0, panel->height() / 2)));
-            const QColor plate =
-                window.pixelColor(panel->mapTo(&form, QPoint(panel->width() / 2, panel->height() - 3)));
+            const qreal scale = window.devicePixelRatio();
+            const QColor edge =
+                window.pixelColor(panel->mapTo(&form, QPoint(0, panel->height() / 2)) * scale);
+            const QColor plate = window.pixelColor(
+                panel->mapTo(&form, QPoint(panel->width() / 2, panel->height() - 3)) * scale);
             QVERIFY2(edge.lightness() > plate.lightness(), qPrintable(panel->objectName()));
             if (style == QStringLiteral("fusion")) // Windows paints pages and plates alike
                 QVERIFY2(plate != page, qPrintable(panel->objectName()));
         }
+    }
+
+    // Where the speed labels go: the design place when both gaps hold, else the smallest
+    // shift that keeps them, else the one that shares the shortfall.
+    void tickLabelShift_data() {
+        QTest::addColumn<QList<TickLabelExtents>>("labels");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("shift");
+        // ticks end, text start, text end, frame start; two free to the ticks, one to the frame
+        QTest::newRow("fits") << QList<TickLabelExtents>{{23, 27, 54, 56}} << 1.0 << 0;
+        QTest::newRow("close to the ticks") << QList<TickLabelExtents>{{24, 26, 50, 56}} << 1.0 << 1;
+        QTest::newRow("close to the frame") << QList<TickLabelExtents>{{20, 27, 55, 56}} << 1.0 << -1;
+        QTest::newRow("the widest label decides")
+            << QList<TickLabelExtents>{{20, 27, 48, 56}, {20, 27, 55, 56}} << 1.0 << -1;
+        QTest::newRow("two device pixels a step at 200 %")
+            << QList<TickLabelExtents>{{48, 50, 100, 112}} << 2.0 << 2;
+        // At 150 % a logical pixel is one or two device pixels: one more stays free.
+        QTest::newRow("reserve at 150 %") << QList<TickLabelExtents>{{34, 41, 81, 84}} << 1.5 << -1;
+        QTest::newRow("no room: shared") << QList<TickLabelExtents>{{24, 26, 55, 56}} << 1.0 << 0;
+    }
+    void tickLabelShift() {
+        QFETCH(QList<TickLabelExtents>, labels);
+        QFETCH(qreal, scale);
+        QFETCH(int, shift);
+        QCOMPARE(TickLabelShift(labels, scale, 2, 1), shift);
+    }
+
+    void contrast_data() {
+        QTest::addColumn<QColor>("wanted");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("blue on a light face") << QColor(Qt::blue) << QColor(0xef, 0xef, 0xef) << 4.5 << true;
+        QTest::newRow("blue on a dark face") << QColor(Qt::blue) << QColor(0x35, 0x35, 0x35) << 4.5 << false;
+        QTest::newRow("blue on black") << QColor(Qt::blue) << QColor(Qt::black) << 4.5 << false;
+        QTest::newRow("grey ticks on a dark face")
+            << QColor(0x26, 0x26, 0x26) << QColor(0x35, 0x35, 0x35) << 3.0 << false;
+        QTest::newRow("yellow on white") << QColor(Qt::yellow) << QColor(Qt::white) << 4.5 << false;
+    }
+    void contrast() {
+        QFETCH(QColor, wanted);
+        QFETCH(QColor, background);
+        QFETCH(double, minimum);
+        QFETCH(bool, kept);
+        QVERIFY(qAbs(ContrastRatio(Qt::black, Qt::white) - 21) < 0.01);
+        QVERIFY(qAbs(ContrastRatio(Qt::blue, QColor(0x35, 0x35, 0x35)) - 1.43) < 0.01);
+        const QColor readable = ReadableColor(wanted, background, minimum);
+        QVERIFY(ContrastRatio(readable, background) >= minimum);
+        QCOMPARE(readable == wanted, kept);
+        if (!kept) { // a shade of the same colour, no further from it than needed
+            QCOMPARE(readable.toHsl().hslHue(), wanted.toHsl().hslHue());
+            const QColor step =
+                QColor::fromHsl(readable.hslHue(), readable.hslSaturation(),
+                                readable.lightness() + (readable.lightness() > wanted.lightness() ? -1 : 1));
+            QVERIFY(ContrastRatio(step, background) < minimum);
+        }
+    }
+
+    // The planning page's blue text and the sliders' ticks stay readable on a dark desktop,
+    // also when the desktop turns dark while the window is open; a light one keeps the blue.
+    void darkPalette() {
+        QApplication::setStyle(QStringLiteral("fusion"));
+        const QPalette light = QApplication::palette();
+        auto restore = qScopeGuard([light] { QApplication::setPalette(light); });
+        QPalette dark;
+        for (const auto role : {QPalette::Window, QPalette::Button})
+            dark.setColor(role, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, Qt::white);
+        TForm1 form;
+        form.show();
+        form.pc->show(); // as after a load
+        QCOMPARE(form.m_Plan->palette().color(QPalette::Text), QColor(Qt::blue));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(form.palette().color(QPalette::Button), QColor(0x35, 0x35, 0x35));
+        const QPalette plan = form.m_Plan->palette();
+        QCOMPARE(plan.color(QPalette::Base), QColor(0x35, 0x35, 0x35));
+        QVERIFY2(ContrastRatio(plan.color(QPalette::Text), plan.color(QPalette::Base)) >= 4.5,
+                 qPrintable(plan.color(QPalette::Text).name()));
+        // The ticks: the strongest pixel of the slider's far band against the plate.
+        for (const auto& [panel, slider, labels] :
+             {std::tuple<QFrame*, QSlider*, QList<QLabel*>>{
+                  form.pnl_GameSpeed, form.tb_GameSpeed, {form.Label4, form.Label5, form.Label6}},
+              {form.pnl_MenuAnimation, form.bt_MenuAnimationSpeedFactor, {form.Label8, form.Label9}}}) {
+            for (QLabel* l : labels)
+                l->hide();
+            const QImage image = panel->grab().toImage();
+            for (QLabel* l : labels)
+                l->show();
+            const qreal scale = image.devicePixelRatio();
+            const QColor plate =
+                image.pixelColor(int(panel->width() / 2 * scale), int((panel->height() - 3) * scale));
+            const bool beside = slider->orientation() == Qt::Vertical;
+            const QRect r(QPointF(slider->geometry().topLeft() * scale).toPoint(),
+                          QSizeF(slider->geometry().size() * scale).toSize());
+            // The ticks are what lies furthest from the slider's groove.
+            int farthest = -1;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (image.pixel(x, y) != plate.rgb()) farthest = qMax(farthest, beside ? x : y);
+            double best = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if ((beside ? x : y) > farthest - int(2 * scale))
+                        best = qMax(best, ContrastRatio(image.pixelColor(x, y), plate));
+            QVERIFY2(best >= 3.0, qPrintable(slider->objectName() + QStringLiteral(": %1").arg(best)));
+        }
+    }
+
+    // Each picture button's key does its action with the focus elsewhere; the one on the
+    // profiles page only while that page is open.
+    void pictureButtonKeys() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        MsgBoxSeam::TakeBoxes();
+        form->cbLang->setFocus();
+        QTest::keyClick(form->cbLang, Qt::Key_F1);
+        QTest::keyClick(form->cbLang, Qt::Key_I, Qt::AltModifier);
+        QStringList captions;
+        for (const ShownBox& box : MsgBoxSeam::TakeBoxes())
+            captions << box.Caption;
+        QCOMPARE(captions, (QStringList{"Hilfe zu MissionEdit", "Info"}));
+
+        FolderDialogSeam::StartRecording();
+        auto stop = qScopeGuard([] { FolderDialogSeam::StopRecording(); });
+        FolderDialogSeam::QueueAnswer(std::nullopt);
+        QTest::keyClick(form->cbLang, Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(FolderDialogSeam::TakeShown().size(), 1);
+
+        // Alle erfüllt: nothing while another page is open, the last mission on its own page.
+        form->pc->setCurrentWidget(form->ts_Mission);
+        QListWidgetItem* item = form->lb_Profil->item(0);
+        QTest::mouseClick(form->lb_Profil->viewport(), Qt::LeftButton, {},
+                          form->lb_Profil->visualItemRect(item).center());
+        QVERIFY(form->sbAllMissions->isEnabled());
+        const int before = form->cb_LastMission->currentIndex();
+        QVERIFY(before < form->cb_LastMission->count() - 1);
+        form->pc->setCurrentWidget(form->ts_Quelvaris);
+        QTest::keyClick(form->cbLang, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(form->cb_LastMission->currentIndex(), before);
+        form->pc->setCurrentWidget(form->ts_Mission);
+        form->lb_Profil->setFocus();
+        QTest::keyClick(form->lb_Profil, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(form->cb_LastMission->currentIndex(), form->cb_LastMission->count() - 1);
+        // The manual page lists each key.
+        for (const PictureButtonKey& key : PictureButtonKeys())
+            QVERIFY2(ManPage().contains(QStringLiteral(".B ") + QLatin1String(key.Keys)), key.Keys);
     }
 
     // What Qt draws itself is German too.

@@ -2,6 +2,7 @@
 
 #include "launchers/launchers.h"
 #include "platform/filename.h"
+#include "ui/form1.h"
 
 #include <QCommandLineParser>
 
@@ -181,6 +182,12 @@ QString ManPage() {
     for (const OptionRow& o : Options())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(Roff(OptionSpelling(o)), Roff(o.Text));
     page += QStringLiteral(".PP\n") + Roff(kQtOptionsText) + u'\n';
+    page +=
+        QStringLiteral(".SH TASTEN\nDie Bildschaltflächen des Fensters erreicht man auch ohne Maus, "
+                       "von überall im Fenster; die Taste einer Seite wirkt, solange die Seite offen ist:\n");
+    for (const PictureButtonKey& key : PictureButtonKeys())
+        page += QStringLiteral(".TP\n.B %1\n%2\n")
+                    .arg(Roff(QString::fromLatin1(key.Keys)), Roff(QString::fromUtf8(key.Action)));
     page += QStringLiteral(".SH UMGEBUNG\n.TP\n.B WINEPREFIX\nDas Wine\\-Präfix, wenn \\-\\-prefix fehlt.\n"
                            ".TP\n.B QT_LOGGING_RULES\nMit quelvaris.*.info=true wie \\-\\-verbose.\n"
                            ".TP\n.B XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME\nErsetzen ~/.cache, "

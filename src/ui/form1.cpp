@@ -3,18 +3,23 @@
 #include "platform/devenv.h"
 #include "platform/exception.h"
 #include "tools/tools.h"
+#include "ui/palettecolors.h"
 #include "ui/pictures.h"
+#include "ui/ticklabels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QScreen>
+#include <QShortcut>
 
 const QString kContactAddress = QStringLiteral("quelvaris-config@example.org");
-// Free pixels between a slider's tick marks and their labels, as Fusion leaves them.
-const int kTickGapBeside = 3;
-const int kTickGapBelow = 2;
+// Free pixels at least between a slider's tick marks and their labels (Fusion leaves three
+// by design; the Windows style's longer ticks leave room for two before the frame), and
+// between the labels' text and their panel's frame.
+const int kTickGap = 2;
+const int kFrameGap = 1;
 
 namespace {
 
@@ -42,17 +47,47 @@ QString Tip(QString text) {
 // A raised panel on the light page: a button-face plate, so that its light upper edge shows.
 void RaisedPanel(QFrame* f) {
     f->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    QPalette pal = f->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    f->setPalette(pal);
     f->setAutoFillBackground(true);
+}
+
+// The palette of a panel (a button-face plate) from the window's.
+QPalette PanelPalette(const QPalette& window) {
+    QPalette pal = window;
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    return pal;
+}
+
+// A read-only field on the button face.
+QPalette ReadOnlyPalette(const QPalette& window) {
+    QPalette pal = window;
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    return pal;
 }
 
 void ReadOnlyField(QLineEdit* e) {
     e->setReadOnly(true);
-    QPalette pal = e->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    e->setPalette(pal);
+}
+
+// Fusion draws a slider's tick marks in its window colour made darker when that colour is
+// dark, else in its highlight colour made darker; on a dark panel either nearly vanishes.
+// There the slider gets both colours such that their darker shades stand out from the panel
+// by 3:1, as graphics should. The Windows style draws ticks in the text colour.
+QPalette SliderPalette(const QPalette& panel) {
+    const QColor face = panel.color(QPalette::Window);
+    if (!IsDarkBackground(face, panel.color(QPalette::WindowText))) return panel;
+    QPalette pal = panel;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Highlight}) {
+        // 3.1: the style's drawing rounds the shade by a unit here and there
+        QColor colour = ReadableColor(panel.color(role).darker(140), face, 3.1).lighter(140).toHsv();
+        // lighter() stops at full value and both round: step on, paler once at full value,
+        // until the shade the style draws holds
+        while (ContrastRatio(colour.toRgb().darker(140), face) < 3.1 && colour.hsvSaturation() > 0)
+            colour.setHsv(colour.hsvHue(),
+                          colour.value() < 255 ? colour.hsvSaturation() : colour.hsvSaturation() - 1,
+                          qMin(255, colour.value() + 1));
+        pal.setColor(role, colour.toRgb());
+    }
+    return pal;
 }
 
 TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QString& text,
@@ -62,37 +97,6 @@ TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QStri
     c->setToolTip(Tip(tip));
     c->resize(qMax(place.width(), c->sizeHint().width()), place.height()); // never cut the text off
     return c;
-}
-
-// The part of a widget that its style paints, in its parent's coordinates.
-QRect PaintedRect(QWidget* w) {
-    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    QRect painted;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) > 0) painted |= QRect(x, y, 1, 1);
-    }
-    return painted.translated(w->pos());
-}
-
-// Moves the labels of a slider's ticks away from what the style paints of the slider (its
-// tick marks reach further in some styles than in others), right of a vertical slider or
-// below a horizontal one, so that at least `gap` pixels stay free.
-void KeepTickGap(QSlider* slider, std::initializer_list<QLabel*> labels, int gap) {
-    const QRect ticks = PaintedRect(slider);
-    int shift = 0;
-    for (QLabel* l : labels) {
-        const QRect text = PaintedRect(l);
-        const int free = slider->orientation() == Qt::Vertical ? text.left() - ticks.right() - 1
-                                                               : text.top() - ticks.bottom() - 1;
-        shift = qMax(shift, gap - free);
-    }
-    if (shift <= 0) return;
-    for (QLabel* l : labels)
-        l->move(l->pos() + (slider->orientation() == Qt::Vertical ? QPoint(shift, 0) : QPoint(0, shift)));
 }
 
 const char* const kHelpLines[] = {
@@ -123,6 +127,17 @@ const char* const kHelpLines[] = {
 
 } // namespace
 
+const QList<PictureButtonKey>& PictureButtonKeys() {
+    // Alt and the first letter of the label beside the button or of its hint; F1 for help.
+    static const QList<PictureButtonKey> keys{
+        {"sbDir", "Alt+P", "Spielordner ändern (die Schaltfläche neben \"Pfad:\")", false},
+        {"sbMissionEditHelp", "F1", "Hilfe zu MissionEdit", false},
+        {"sbAllMissions", "Alt+A", "Alle Missionen erfüllt (Seite \"Profile und Missionen\")", true},
+        {"sbInfo", "Alt+I", "Info", false},
+    };
+    return keys;
+}
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelvaris-Config"));
@@ -133,13 +148,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowIcon(AppIcon());
     setFont(WindowFont());
     BuildControls();
+    UsePaletteColours();
     ClickOnReturn(this);
     BindEvents();
+    BindPictureButtonKeys();
     FormCreate();
 }
 
 TForm1::~TForm1() {
     FormDestroy();
+    delete ts_MissionEditHelp; // taken out of the tab widget, so no parent deletes it
+}
+
+void TForm1::BindPictureButtonKeys() {
+    for (const PictureButtonKey& key : PictureButtonKeys()) {
+        auto* button = findChild<TSpeedButton*>(QLatin1String(key.Button));
+        auto* shortcut = new QShortcut(QKeySequence(QLatin1String(key.Keys)), this);
+        connect(shortcut, &QShortcut::activated, button, [button, whileShown = key.WhileShown] {
+            if (button->isEnabled() && (!whileShown || button->isVisible())) button->click();
+        });
+    }
 }
 
 void TForm1::StartDevEnvCheck(const QByteArray& display) {
@@ -227,7 +255,7 @@ void TForm1::BuildControls() {
         l->setIndent(2); // a gap between the slider's tick marks and the text
         l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
     }
-    KeepTickGap(tb_GameSpeed, {Label4, Label5, Label6}, kTickGapBeside);
+    PlaceTickLabels(tb_GameSpeed, {Label4, Label5, Label6}, pnl_GameSpeed, kTickGap, kFrameGap);
     Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
     edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
     ReadOnlyField(edAnSpd);
@@ -245,7 +273,7 @@ void TForm1::BuildControls() {
     bt_MenuAnimationSpeedFactor->setValue(1);
     Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
     Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
-    KeepTickGap(bt_MenuAnimationSpeedFactor, {Label8, Label9}, kTickGapBelow);
+    PlaceTickLabels(bt_MenuAnimationSpeedFactor, {Label8, Label9}, pnl_MenuAnimation, kTickGap, kFrameGap);
 
     // "Profile und Missionen"
     QWidget* m = ts_Mission;
@@ -282,10 +310,6 @@ void TForm1::BuildControls() {
     m_Plan->setReadOnly(true);
     m_Plan->setTabChangesFocus(true);
     m_Plan->setFrameStyle(QFrame::NoFrame);
-    QPalette pal = m_Plan->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    pal.setColor(QPalette::Text, Qt::blue);
-    m_Plan->setPalette(pal);
     m_Plan->setPlainText(QStringList{
         QStringLiteral("Noch geplant:"), QStringLiteral("*****************"),
         QStringLiteral("- Bei Level-Start mit Kamera-Bewegung sind schwarze Ränder zu sehen"),
@@ -336,6 +360,38 @@ void TForm1::BuildControls() {
              {sbAllMissions, QStringLiteral("Alle erfüllt")},
              {m_Plan, QStringLiteral("Planung")}})
         control->setAccessibleName(name);
+    // A slider's position as its labels or its field say it, for a screen reader to read out
+    // after the number.
+    connect(tb_GameSpeed, &QSlider::valueChanged, this, [this](int position) {
+        const QLabel* labels[] = {Label4, Label5, Label6};
+        tb_GameSpeed->setAccessibleDescription(position >= 0 && position < 3 ? labels[position]->text()
+                                                                             : QString());
+    });
+    tb_GameSpeed->setAccessibleDescription(Label5->text());
+    connect(edAnSpd, &QLineEdit::textChanged, bt_MenuAnimationSpeedFactor,
+            &QWidget::setAccessibleDescription);
+}
+
+void TForm1::UsePaletteColours() {
+    const QPalette window = palette();
+    for (QLineEdit* field : {edDir, cb_GameSpeed, edAnSpd})
+        field->setPalette(ReadOnlyPalette(window));
+    for (const auto& [panel, slider] : {std::pair<QFrame*, QSlider*>{pnl_GameSpeed, tb_GameSpeed},
+                                        {pnl_MenuAnimation, bt_MenuAnimationSpeedFactor}}) {
+        panel->setPalette(PanelPalette(window));
+        slider->setPalette(SliderPalette(PanelPalette(window)));
+    }
+    // The planning page's text is blue on the button face; on a dark face a lighter blue.
+    QPalette plan = window;
+    plan.setColor(QPalette::Base, window.color(QPalette::Button));
+    plan.setColor(QPalette::Text, ReadableColor(Qt::blue, window.color(QPalette::Button), 4.5));
+    m_Plan->setPalette(plan);
+    ColourLastMission();
+}
+
+void TForm1::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange) UsePaletteColours();
 }
 
 void TForm1::BindEvents() {
@@ -396,7 +452,11 @@ void TForm1::showEvent(QShowEvent* e) {
 }
 
 void TForm1::FormCreate() {
-    pc->setTabVisible(pc->indexOf(ts_MissionEditHelp), false);
+    // The page is never offered: out of the tab bar and without a parent, so that no screen
+    // reader lists it either; its text stays the help box's source.
+    pc->removeTab(pc->indexOf(ts_MissionEditHelp));
+    ts_MissionEditHelp->setParent(nullptr);
+    ts_MissionEditHelp->setFont(font());
 }
 
 void TForm1::FormShow() {

@@ -22,6 +22,16 @@ class ReplacementSet;
 // The address that the info box and the planning page name for reports.
 extern const QString kContactAddress;
 
+// The keys that stand in for the picture buttons, which take no focus: each works from
+// anywhere in the window while its button is enabled.
+struct PictureButtonKey {
+    const char* Button; // the button's object name
+    const char* Keys;   // in QKeySequence's portable form
+    const char* Action; // what it does, as the manual page says it
+    bool WhileShown;    // changes a value on its page: acts only while that page is open
+};
+const QList<PictureButtonKey>& PictureButtonKeys();
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -178,6 +188,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
@@ -196,6 +207,13 @@ private:
     bool ProfileShown() const;
     // ... and the profile has a name, so a change of it would be saved.
     bool ProfileEditable() const;
+
+    void BindPictureButtonKeys();
+    // Gives the controls that the window colours itself their colours from the window's
+    // palette: again whenever the desktop's palette changes.
+    void UsePaletteColours();
+    // cb_LastMission: the window colour while enabled, the button face while not.
+    void ColourLastMission();
 
     bool m_activated = false;
     bool m_shown = false;

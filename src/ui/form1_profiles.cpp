@@ -68,15 +68,20 @@ void TForm1::LoadProfiles() {
     }
 }
 
+void TForm1::ColourLastMission() {
+    QPalette pal = palette();
+    const QColor colour =
+        cb_LastMission->isEnabled() ? pal.color(QPalette::Base) : pal.color(QPalette::Button);
+    pal.setColor(QPalette::Base, colour);
+    pal.setColor(QPalette::Button, colour);
+    cb_LastMission->setPalette(pal);
+}
+
 void TForm1::ShowProfileProgress() {
     const bool available = ProfileEditable();
     sbAllMissions->setEnabled(available);
     cb_LastMission->setEnabled(available);
-    QPalette pal = cb_LastMission->palette();
-    const QColor colour = available ? palette().color(QPalette::Base) : palette().color(QPalette::Button);
-    pal.setColor(QPalette::Base, colour);
-    pal.setColor(QPalette::Button, colour);
-    cb_LastMission->setPalette(pal);
+    ColourLastMission();
     if (!ProfileShown()) return;
     const int profile = SelectedProfile();
     if (profile < 0) return;
