@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The real program on its own X server, read through AT-SPI in its own D-Bus session.
+# Usage: test_atspi.sh EDITOR DEMO_WRITER
+set -euo pipefail
+EDITOR="$1"
+DEMO="$2"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' || { echo "missing: python3-pyatspi" >&2; exit 1; }
+WORK="$(mktemp -d)"
+exec {FD}< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r -u "$FD" line
+XVFB="${line#pid }"
+read -r -u "$FD" number
+trap 'kill "$XVFB" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+"$DEMO" "$WORK/prefix" >/dev/null
+export DISPLAY=":$number" HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_CACHE_HOME="$WORK/cache"
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" NO_AT_BRIDGE=0
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+timeout 120 dbus-run-session -- /usr/bin/python3 "$HERE/atspi/walk.py" "$EDITOR" "$WORK/prefix" 2> >(grep -v "^dbus-daemon\|^SpiRegistry" >&2)
