@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -582,6 +583,42 @@ private slots:
             QCOMPARE(installed.convertToFormat(QImage::Format_ARGB32),
                      icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
         }
+    }
+
+    // The window keeps its own drawing where the theme's icon is the package's own (hicolor),
+    // and takes a theme's icon only where the theme in use draws one of its own.
+    void themeIcon() {
+        QTemporaryDir dir;
+        auto theme = [&](const char* name, const char* inherits, bool withIcon, QColor colour) {
+            const QString root = dir.path() + u'/' + QLatin1String(name);
+            QDir().mkpath(root + "/48x48/apps");
+            QFile index(root + "/index.theme");
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write(QByteArray("[Icon Theme]\nName=") + name + "\nInherits=" + inherits +
+                        "\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+            if (!withIcon) return;
+            QImage image(48, 48, QImage::Format_ARGB32);
+            image.fill(colour);
+            QVERIFY(image.save(root + "/48x48/apps/quelvaris-config.png"));
+        };
+        theme("hicolor", "", true, Qt::yellow);
+        theme("Anders", "hicolor", true, Qt::red);
+        theme("Leer", "hicolor", false, Qt::black);
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeName(name);
+        });
+        QIcon::setThemeSearchPaths({dir.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        QVERIFY(ThemeAppIcon().isNull());
+        QIcon::setThemeName(QStringLiteral("Leer"));
+        QVERIFY(ThemeAppIcon().isNull());
+        QIcon::setThemeName(QStringLiteral("Anders"));
+        const QIcon own = ThemeAppIcon();
+        QVERIFY(!own.isNull());
+        QCOMPARE(own.pixmap(48).toImage().pixelColor(24, 24), QColor(Qt::red));
     }
 
     void tabFromTheTabBarIntoThePage() {

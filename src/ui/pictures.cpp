@@ -1,5 +1,7 @@
 #include "ui/pictures.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -184,7 +186,19 @@ QIcon FullAppIcon() {
 }
 
 QIcon ThemeAppIcon() {
-    return QIcon::hasThemeIcon(QStringLiteral("quelvaris-config"))
-               ? QIcon::fromTheme(QStringLiteral("quelvaris-config"))
-               : QIcon();
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QStringLiteral("hicolor")) return QIcon();
+    // Themes keep their icons two levels down: 48x48/apps or apps/48.
+    bool own = false;
+    for (const QString& base : QIcon::themeSearchPaths()) {
+        const QDir root(base + u'/' + theme);
+        for (const QString& first : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir level(root.filePath(first));
+            for (const QString& second : level.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                for (const char* ext : {".png", ".svg", ".svgz"})
+                    own = own || QFileInfo::exists(level.filePath(second) +
+                                                   QStringLiteral("/quelvaris-config") + QLatin1String(ext));
+        }
+    }
+    return own ? QIcon::fromTheme(QStringLiteral("quelvaris-config")) : QIcon();
 }

@@ -22,6 +22,8 @@ QIcon AppIcon();
 // The program's icon in all sizes. Drawing the large ones costs several milliseconds, so the
 // window gets it only once it is loaded.
 QIcon FullAppIcon();
-// The icon theme's icon of the program, when the theme has one. It searches every folder
-// of the theme: called only once the window is loaded.
+// The icon theme's icon of the program, when the theme in use has one of its own; null when
+// only hicolor has it, where the package installs the program's own drawing (the window
+// keeps that, exact at every size, instead of a theme's rendering of the SVG). It looks
+// through two folder levels of the theme: called only once the window is loaded.
 QIcon ThemeAppIcon();

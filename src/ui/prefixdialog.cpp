@@ -55,7 +55,7 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
     }
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Quelvaris-Config – Spiel auswählen"));
-    dialog.setWindowIcon(AppIcon());
+    dialog.setWindowIcon(FullAppIcon());
     auto* layout = new QVBoxLayout(&dialog);
     auto* text = new QLabel(QStringLiteral("Quelvaris ist in mehreren Wine-Präfixen installiert. "
                                            "Welche Installation soll bearbeitet werden?"));
