@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 #include "platform/filereading.h"
 #include "platform/findfile.h"
+#include "platform/pagedfile.h"
 #include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 #include "testprefix.h"
@@ -250,29 +251,41 @@ private slots:
         QCOMPARE(TestPrefix::read(dir.path() + QStringLiteral("/data")), QByteArray("new"));
     }
 
-    // A file cut short in place while it is mapped (cp over it): the pages past the new end
-    // read as zeros instead of killing the program, and the reading knows it is not intact.
-    void fileCutWhileMapped() {
+    // A file cut short in place while it is read by pages (cp over it): the pages past the
+    // new end read as zeros, and the reading knows it is not intact; one replaced by rename
+    // keeps being read as the old one, whole.
+    void fileCutWhileRead() {
         QTemporaryDir dir;
         const QString file = dir.path() + QStringLiteral("/system.reg");
-        TestPrefix::write(file, QByteArray(3 * 65536, 'x'));
-        const MappedFile unchanged(file);
+        QByteArray bytes(3 * 65536, 'x');
+        bytes[2 * 65536] = 'y';
+        TestPrefix::write(file, bytes);
+        PagedFile unchanged(file);
+        QCOMPARE(unchanged.At(2 * 65536), 'y');
+        QCOMPARE(unchanged.Find('y', 0, unchanged.Size()), 2 * 65536);
+        QCOMPARE(unchanged.Range(65535, 65538), QByteArray("xxx"));
         QVERIFY(unchanged.Intact());
         {
-            const MappedFile mapped(file);
-            QVERIFY(mapped.Intact());
+            PagedFile paged(file);
+            QCOMPARE(paged.At(0), 'x');
             QVERIFY(::truncate(QFile::encodeName(file).constData(), 100) == 0);
-            const QByteArray bytes = mapped.Bytes();
-            QCOMPARE(bytes.size(), 3 * 65536);
-            QCOMPARE(bytes[0], 'x');
-            QCOMPARE(bytes[2 * 65536], '\0');
-            QVERIFY(!mapped.Intact());
+            QCOMPARE(paged.At(2 * 65536), '\0');
+            QVERIFY(!paged.Intact());
         }
-        // A file replaced by rename leaves the mapping of the old one whole.
-        TestPrefix::write(file, "old");
-        const MappedFile old(file);
+        {
+            PagedFile paged(file);
+            QCOMPARE(paged.Size(), 100);
+            QVERIFY(paged.Intact());
+            QCOMPARE(paged.Whole(), QByteArray(100, 'x'));
+            TestPrefix::write(file, "cut"); // rewritten in place: no longer one version
+            QVERIFY(!paged.Intact());
+        }
+        TestPrefix::write(file, QByteArray(PagedFile::kWholeBelow + 1, 'o'));
+        PagedFile old(file);
+        QCOMPARE(old.At(0), 'o');
         QVERIFY(WriteFileAtomically(file, QByteArrayView("new content")));
-        QCOMPARE(old.Bytes(), QByteArray("old"));
+        QCOMPARE(old.At(PagedFile::kWholeBelow), 'o');
+        QCOMPARE(old.Whole(), QByteArray(PagedFile::kWholeBelow + 1, 'o'));
         QVERIFY(old.Intact());
     }
 };

@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -761,6 +763,32 @@ private slots:
         QVERIFY(editor.waitForFinished(10000));
         QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
         QCOMPARE(editor.exitCode(), 0);
+        // No handler for SIGBUS: after the load has read the hives, the program catches no
+        // such signal, and one sent to it ends it as it ends any program.
+        QProcess loaded;
+        loaded.setProcessEnvironment(env);
+        loaded.setChildProcessModifier([] {
+            const struct rlimit none { 0, 0 };
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        loaded.start(QStringLiteral(QV_EDITOR),
+                     {"-platform", "offscreen", "--verbose", "--prefix", demo.path()});
+        loaded.setReadChannel(QProcess::StandardError);
+        QVERIFY(loaded.waitForStarted());
+        QByteArray loadLog;
+        while (!loadLog.contains("INSTALL_PATH = ") && loaded.waitForReadyRead(10000))
+            loadLog += loaded.readAllStandardError();
+        QVERIFY2(loadLog.contains("INSTALL_PATH = "), loadLog.constData());
+        QFile status(QStringLiteral("/proc/%1/status").arg(loaded.processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QByteArray caught;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) caught = line;
+        QVERIFY2(!(caught.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGBUS - 1))),
+                 caught.constData());
+        ::kill(pid_t(loaded.processId()), SIGBUS);
+        QVERIFY(loaded.waitForFinished(10000));
+        QCOMPARE(loaded.exitStatus(), QProcess::CrashExit);
         const auto help = run({"--help"});
         QCOMPARE(help.first, 0);
         QVERIFY(help.second.startsWith(QStringLiteral("Aufruf: quelvaris-config")));

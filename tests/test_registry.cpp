@@ -541,6 +541,59 @@ private slots:
         QCOMPARE(reg.ReadString(kInstallPathName), dir);
     }
 
+    // A whole hive whose time stamp keeps changing (a program touching it, a sync tool), then
+    // one whose bytes keep changing in place as well (a value far from the game's key): every
+    // reading by pages is distrusted. The load reads it whole instead and gets the value, or
+    // tells the player that the file changed while it was read, never that the key is missing.
+    void hiveKeptChangingWhileLoaded_data() {
+        QTest::addColumn<bool>("bytesToo");
+        QTest::newRow("time stamp") << false;
+        QTest::newRow("bytes") << true;
+    }
+    void hiveKeptChangingWhileLoaded() {
+        QFETCH(bool, bytesToo);
+        TestPrefix p;
+        QByteArray filler;
+        for (int i = 0; filler.size() < 8 * 1024 * 1024; ++i)
+            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+        QByteArray system = GameSystemReg();
+        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        writeHives(p, system, GameUserReg());
+        const QByteArray file = QFile::encodeName(p.root() + "/system.reg");
+        std::atomic<bool> stop{false};
+        const off_t flip = system.indexOf("shell32.dll") + 6;
+        std::thread toucher([&] {
+            const int fd = ::open(file.constData(), O_WRONLY);
+            for (long n = 1; !stop; ++n) {
+                if (bytesToo) (void)!::pwrite(fd, n % 2 ? "3" : "2", 1, flip);
+                const struct timespec times[2] = {{n, 0}, {n, 0}};
+                ::futimens(fd, times);
+            }
+            ::close(fd);
+        });
+        const auto ended = qScopeGuard([&] {
+            stop = true;
+            if (toucher.joinable()) toucher.join();
+        });
+        int found = 0, changing = 0;
+        for (int i = 0; i < 100; ++i) {
+            RegValType b = RegData.InstallPath;
+            if (ReadRegValue(b)) {
+                QCOMPARE(b.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
+                ++found;
+                continue;
+            }
+            const auto boxes = MsgBoxSeam::TakeBoxes();
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].Text.contains(QStringLiteral("Registry-Datei wurde beim Lesen geändert!")),
+                     qPrintable(boxes[0].Text));
+            ++changing;
+        }
+        qInfo("%d readings found the value, %d saw the file change", found, changing);
+        if (!bytesToo) QCOMPARE(found, 100); // the same bytes twice are one version
+    }
+
     void wineInterop() {
         QV_NEED_TOOL(RealWinePrefix::Available(), "Wine");
         RealWinePrefix wine;

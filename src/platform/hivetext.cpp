@@ -1,5 +1,7 @@
 #include "platform/hivetext.h"
 
+#include "platform/pagedfile.h"
+
 #include <cstring>
 
 namespace {
@@ -433,35 +435,61 @@ HiveText::Block HiveText::BlockAt(qsizetype header) const {
     return b;
 }
 
-std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const {
-    const qsizetype n = m_data.size();
-    const char* d = m_data.constData();
+namespace {
+// The bytes of a hive held in memory, as the binary search reads them.
+struct MemorySource {
+    const QByteArray& data;
+    qint64 Size() const { return data.size(); }
+    char At(qint64 pos) const { return data.at(qsizetype(pos)); }
+    qint64 Find(char c, qint64 from, qint64 limit) const {
+        limit = qMin(limit, Size());
+        if (from >= limit) return -1;
+        const void* hit = std::memchr(data.constData() + from, c, size_t(limit - from));
+        return hit ? static_cast<const char*>(hit) - data.constData() : -1;
+    }
+    QByteArray Range(qint64 from, qint64 to) const { return data.mid(qsizetype(from), qsizetype(to - from)); }
+};
+
+// The same read by pages from the file.
+struct PagedSource {
+    PagedFile& file;
+    qint64 Size() const { return file.Size(); }
+    char At(qint64 pos) const { return file.At(pos); }
+    qint64 Find(char c, qint64 from, qint64 limit) const { return file.Find(c, from, limit); }
+    QByteArray Range(qint64 from, qint64 to) const { return file.Range(from, to); }
+};
+
+// The offset of the key's header line found by a binary search in Wine's order of keys,
+// or -1. Wine writes the keys depth first, siblings sorted by their lower-case names.
+template <typename Source> qint64 SearchHeader(const Source& src, const QString& keyPath) {
+    const qint64 n = src.Size();
     // Each probe looks at most this far: Wine's lines are short, and a hive with a line
     // of gigabytes must not be read to its end at every step.
-    const qsizetype kWindow = 64 * 1024;
-    auto lineEnd = [&](qsizetype at) {
-        const qsizetype limit = qMin(n, at + kWindow);
-        const char* nl = static_cast<const char*>(std::memchr(d + at, '\n', size_t(limit - at)));
-        return nl ? nl - d : limit;
+    const qint64 kWindow = 64 * 1024;
+    auto lineEnd = [&](qint64 at) {
+        const qint64 limit = qMin(n, at + kWindow);
+        const qint64 nl = src.Find('\n', at, limit);
+        return nl >= 0 ? nl : limit;
     };
-    // Wine writes the keys depth first, siblings sorted by their lower-case names.
     const QStringList wanted = keyPath.toLower().split(u'\\');
     const QByteArray plain = IsSimpleName(keyPath) ? keyPath.toLower().toLatin1() : QByteArray();
-    auto slowCompare = [&](qsizetype at) {
+    auto slowCompare = [&](qint64 at) {
         qsizetype p = 1;
-        const QByteArrayView line(d + at, lineEnd(at) - at);
+        const QByteArray line = src.Range(at, lineEnd(at));
         const QStringList parts = UnescapeRegText(line, p, ']').toLower().split(u'\\');
         for (qsizetype i = 0; i < qMin(parts.size(), wanted.size()); ++i)
             if (const int c = parts[i].compare(wanted[i]); c != 0) return c;
         return int(parts.size() - wanted.size());
     };
     // Component by component; the end of a name comes before any character.
-    auto compare = [&](qsizetype at) {
+    auto compare = [&](qint64 at) {
         if (plain.isEmpty()) return slowCompare(at);
-        qsizetype i = at + 1, j = 0;
+        qint64 i = at + 1;
+        qsizetype j = 0;
         while (true) {
-            const bool rawEnd = i >= n || d[i] == ']' || d[i] == '\n';
-            const bool rawSep = !rawEnd && d[i] == '\\' && i + 1 < n && d[i + 1] == '\\';
+            const char ri = i < n ? src.At(i) : '\n';
+            const bool rawEnd = i >= n || ri == ']' || ri == '\n';
+            const bool rawSep = !rawEnd && ri == '\\' && i + 1 < n && src.At(i + 1) == '\\';
             const bool wantEnd = j >= plain.size();
             const bool wantSep = !wantEnd && plain[j] == '\\';
             if (rawEnd || wantEnd) return rawEnd && wantEnd ? 0 : rawEnd ? -1 : 1;
@@ -473,7 +501,7 @@ std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath
                 }
                 return rawSep ? -1 : 1;
             }
-            const unsigned char r = static_cast<unsigned char>(d[i]);
+            const unsigned char r = static_cast<unsigned char>(ri);
             if (r >= 0x80 || r == '\\') return slowCompare(at); // an escape: decode it
             const unsigned char w = static_cast<unsigned char>(plain[j]);
             const unsigned char lr = r >= 'A' && r <= 'Z' ? r + 32 : r;
@@ -483,32 +511,81 @@ std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath
         }
     };
     // The first key line from pos on within the window; a probe that finds none looks left.
-    auto headerFrom = [&](qsizetype pos) -> qsizetype {
-        const qsizetype limit = qMin(n, pos + kWindow);
+    auto headerFrom = [&](qint64 pos) -> qint64 {
+        const qint64 limit = qMin(n, pos + kWindow);
         for (; pos < limit; ++pos) {
-            if (d[pos] == '[' && (pos == 0 || d[pos - 1] == '\n')) return pos;
+            if (src.At(pos) == '[' && (pos == 0 || src.At(pos - 1) == '\n')) return pos;
             pos = lineEnd(pos);
         }
         return -1;
     };
-    qsizetype lo = 0, hi = n;
+    qint64 lo = 0, hi = n;
     while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo) / 2;
-        const qsizetype at = headerFrom(mid);
+        const qint64 mid = lo + (hi - lo) / 2;
+        const qint64 at = headerFrom(mid);
         if (at < 0 || at >= hi) {
             hi = mid;
             continue;
         }
         const int c = compare(at);
-        if (c == 0) return BlockAt(at);
+        if (c == 0) return at;
         if (c < 0)
             lo = at + 1;
         else
             hi = mid;
     }
+    return -1;
+}
+
+// The end of the block whose header line starts at `header`: the next key line or the end.
+template <typename Source> qint64 BlockEnd(const Source& src, qint64 header) {
+    const qint64 n = src.Size();
+    qint64 nl = src.Find('\n', header, n);
+    qint64 q = nl >= 0 ? nl + 1 : n;
+    while (q < n && src.At(q) != '[') {
+        nl = src.Find('\n', q, n);
+        q = nl >= 0 ? nl + 1 : n;
+    }
+    return q;
+}
+} // namespace
+
+std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const {
+    const qint64 at = SearchHeader(MemorySource{m_data}, keyPath);
+    if (at >= 0) return BlockAt(at);
     // Keys added by other programs than Wine itself (this one appends) sit after the order.
     bool parent;
-    return Scan(keyPath, false, parent, qMax<qsizetype>(0, n - tailBytes));
+    return Scan(keyPath, false, parent, qMax<qsizetype>(0, m_data.size() - tailBytes));
+}
+
+std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes) {
+    const PagedSource src{file};
+    const qint64 n = src.Size();
+    const qint64 at = SearchHeader(src, keyPath);
+    if (at >= 0) {
+        const HiveText block(src.Range(at, BlockEnd(src, at)));
+        return block.Values({0, block.Data().size()});
+    }
+    if (tailBytes <= 0) return std::nullopt;
+    // The tail from its first whole line on.
+    const qint64 from = qMax<qint64>(0, n - tailBytes);
+    QByteArray tail = src.Range(from > 0 ? from - 1 : 0, n);
+    if (from > 0) {
+        const qsizetype nl = tail.indexOf('\n');
+        tail = nl < 0 ? QByteArray() : tail.mid(nl + 1);
+    }
+    const HiveText text(tail);
+    const auto block = text.FindBlock(keyPath);
+    if (!block) return std::nullopt;
+    return text.Values(*block);
+}
+
+bool HasHiveHeader(PagedFile& file) {
+    return HiveText(file.Range(0, 32)).HasHeader();
+}
+
+QString HiveArch(PagedFile& file) {
+    return HiveText(file.Range(0, 4096)).Arch();
 }
 
 std::optional<HiveText::Block> HiveText::Scan(const QString& keyPath, bool wantParent, bool& parentSeen,

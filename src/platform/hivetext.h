@@ -93,5 +93,15 @@ private:
     QByteArray m_data;
 };
 
+class PagedFile;
+
+// The values of a key, found without reading the whole hive file: a binary search in Wine's
+// order of keys, then the last tailBytes (where keys added by others are); only the pages
+// that needs are read. Nothing when the key is in neither place.
+std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes);
+// The same as HiveText's HasHeader and Arch, from the first page only.
+bool HasHiveHeader(PagedFile& file);
+QString HiveArch(PagedFile& file);
+
 // The header of a new hive file.
 QByteArray NewHiveHeader(bool machine, const QString& arch);

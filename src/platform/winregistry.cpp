@@ -5,6 +5,7 @@
 #include "platform/filename.h"
 #include "platform/filereading.h"
 #include "platform/logging.h"
+#include "platform/pagedfile.h"
 #include "platform/replacementset.h"
 #include "platform/wineprefix.h"
 
@@ -207,17 +208,31 @@ bool TRegistry::HasFullAccess() const {
 }
 
 namespace {
-// Reads a hive through `read` (which returns an optional), again when the file was rewritten
-// in place while it was read; nothing when it keeps changing.
+// Reads a hive through `read` (which returns an optional and reads the pages it needs),
+// again when the file was rewritten in place while it was read. A hive that keeps changing
+// is read whole at once, which takes one version far more often than a reading by pages,
+// and, when its size or time stamp moved meanwhile, whole once more: the same bytes twice
+// are one version (a time stamp touched by a sync tool). When even that catches no single
+// version, nothing, and `changing` is set.
 template <typename Read>
-auto ReadStableHive(const QString& file, bool sparse, Read read)
-    -> decltype(read(std::declval<const MappedFile&>())) {
+auto ReadStableHive(const QString& file, Read read, bool* changing = nullptr)
+    -> decltype(read(std::declval<PagedFile&>())) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const MappedFile mapped(file, sparse);
-        auto result = read(mapped);
-        if (!mapped.IsOpen() || mapped.Intact()) return result;
+        PagedFile paged(file);
+        auto result = read(paged);
+        if (!paged.IsOpen() || paged.Intact()) return result;
         qCInfo(lcPlatform).noquote() << file << "changed while it was read";
     }
+    PagedFile whole(file);
+    whole.Whole();
+    auto result = read(whole);
+    if (!whole.IsOpen() || whole.Intact()) return result;
+    PagedFile again(file);
+    if (whole.ReadInFull() && again.IsOpen() && again.Size() == whole.Size() &&
+        again.Whole() == whole.Whole() && again.ReadInFull())
+        return result;
+    qCWarning(lcPlatform).noquote() << file << "kept changing while it was read";
+    if (changing) *changing = true;
     return {};
 }
 } // namespace
@@ -228,17 +243,20 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
     const QString hivePath = HivePath(path);
-    const auto values =
-        ReadStableHive(*file, false, [&](const MappedFile& mapped) -> std::optional<QList<HiveValue>> {
-            const HiveText hive(mapped.Bytes());
-            if (!mapped.IsOpen() || !hive.HasHeader()) return std::nullopt;
-            // Wine keeps its keys in order, so the key is usually found without reading the whole
-            // hive; only a key that is not where that order puts it takes the full reading.
-            auto block = hive.FindBlockQuickly(hivePath, 0);
-            if (!block) block = hive.FindBlock(hivePath);
+    m_changing = false;
+    const auto values = ReadStableHive(
+        *file,
+        [&](PagedFile& paged) -> std::optional<QList<HiveValue>> {
+            if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
+            // Wine keeps its keys in order, so the key is usually found on a few pages; only a
+            // key that is not where that order puts it takes the full reading.
+            if (auto values = FindValuesQuickly(paged, hivePath, 0)) return values;
+            const HiveText hive(paged.Whole());
+            const auto block = hive.FindBlock(hivePath);
             if (!block && !hive.KeyExists(hivePath)) return std::nullopt;
             return block ? hive.Values(*block) : QList<HiveValue>{};
-        });
+        },
+        &m_changing);
     if (!values) return false;
     CloseKey();
     m_current = path;
@@ -250,11 +268,11 @@ bool TRegistry::KeyExists(const QString& key) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
     const QString hivePath = HivePath(Absolute(key));
-    return ReadStableHive(*file, false,
-                          [&](const MappedFile& mapped) -> std::optional<bool> {
-                              const HiveText hive(mapped.Bytes());
-                              if (!mapped.IsOpen() || !hive.HasHeader() || !hive.KeyExists(hivePath))
-                                  return std::nullopt;
+    return ReadStableHive(*file,
+                          [&](PagedFile& paged) -> std::optional<bool> {
+                              if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
+                              const HiveText hive(paged.Whole());
+                              if (!hive.KeyExists(hivePath)) return std::nullopt;
                               return true;
                           })
         .value_or(false);
@@ -307,7 +325,7 @@ RegistryBatch* g_batch = nullptr;
 
 // The hive's bytes, when it may be rewritten now: writable, no server running for the
 // prefix, and well-formed (a hive we cannot read whole is never rewritten).
-std::optional<HiveText> WritableHive(const QString& file, bool machine, const MappedFile& mapped) {
+std::optional<HiveText> WritableHive(const QString& file, bool machine, PagedFile& paged) {
     auto refuse = [&file](const char* why) -> std::optional<HiveText> {
         qCWarning(lcPlatform).noquote() << "refused to write" << file << "-" << why;
         return std::nullopt;
@@ -316,10 +334,10 @@ std::optional<HiveText> WritableHive(const QString& file, bool machine, const Ma
         return refuse("the prefix or the hive is write-protected");
     if (WineServerRunning()) return refuse("a Wine server of the prefix is running");
     const bool exists = Exists(file);
-    if (exists && !mapped.IsOpen()) return refuse("it cannot be read whole");
-    HiveText hive(exists ? mapped.Bytes() : NewHiveHeader(machine, PrefixArch()));
+    if (exists && (!paged.IsOpen() || paged.Size() > kMaxHiveSize)) return refuse("it cannot be read whole");
+    HiveText hive(exists ? paged.Whole() : NewHiveHeader(machine, PrefixArch()));
     if (!hive.IsWellFormed()) return refuse("it is not a well-formed hive");
-    if (exists && !mapped.Intact()) return refuse("it changed while it was read");
+    if (exists && !paged.Intact()) return refuse("it changed while it was read");
     return hive;
 }
 } // namespace
@@ -357,8 +375,8 @@ bool RegistryBatch::Commit(QString* failedName) {
             if (first == limit) continue;
             bool ok = false;
             {
-                const MappedFile mapped(file);
-                if (auto hive = WritableHive(file, changes[first].machine, mapped)) {
+                PagedFile paged(file);
+                if (auto hive = WritableHive(file, changes[first].machine, paged)) {
                     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
                     for (qsizetype i = first; i < limit; ++i) {
                         const Change& c = changes[i];
@@ -366,7 +384,7 @@ bool RegistryBatch::Commit(QString* failedName) {
                         hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
                     }
                     // The changed text is a copy by now: it must come from one version of the file.
-                    ok = (!mapped.IsOpen() || mapped.Intact()) && set->Add(file, {hive->Data()});
+                    ok = (!paged.IsOpen() || paged.Intact()) && set->Add(file, {hive->Data()});
                 }
             }
             if (!ok) {
@@ -395,8 +413,8 @@ bool RegistryBatch::Commit(QString* failedName) {
 bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
     const auto file = HiveFile();
     if (!file || key.isEmpty()) return false;
-    const MappedFile mapped(*file);
-    const auto hive = WritableHive(*file, m_root == kHklm, mapped);
+    PagedFile paged(*file);
+    const auto hive = WritableHive(*file, m_root == kHklm, paged);
     if (!hive) return false;
     const QString hivePath = HivePath(key);
     if (!value && hive->KeyExists(hivePath)) return true;
@@ -412,17 +430,14 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
 }
 
 std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name) {
-    return ReadStableHive(prefix + QStringLiteral("/system.reg"), true,
-                          [&](const MappedFile& mapped) -> std::optional<QString> {
-                              const HiveText hive(mapped.Bytes());
-                              if (!mapped.IsOpen() || !hive.HasHeader()) return std::nullopt;
-                              const auto block = hive.FindBlockQuickly(
-                                  Wow32MachinePath(key, [&] { return hive.Arch(); }), 8 * 1024);
-                              if (!block) return std::nullopt;
-                              const QList<HiveValue> values = hive.Values(*block);
-                              const HiveValue* v = FindValueNamed(values, name);
-                              if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ))
-                                  return std::nullopt;
-                              return StringData(v->Data);
-                          });
+    return ReadStableHive(
+        prefix + QStringLiteral("/system.reg"), [&](PagedFile& paged) -> std::optional<QString> {
+            if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
+            const auto values =
+                FindValuesQuickly(paged, Wow32MachinePath(key, [&] { return HiveArch(paged); }), 8 * 1024);
+            if (!values) return std::nullopt;
+            const HiveValue* v = FindValueNamed(*values, name);
+            if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)) return std::nullopt;
+            return StringData(v->Data);
+        });
 }

@@ -30,6 +30,9 @@ public:
     void CloseKey();
 
     QString CurrentPath() const { return m_current.value_or(QString()); }
+    // Whether the last OpenKey failed because the hive kept changing while it was read (a
+    // backup being restored, Wine writing), rather than for a missing key.
+    bool HiveKeptChanging() const { return m_changing; }
 
 private:
     QString Absolute(const QString& key) const;
@@ -45,6 +48,7 @@ private:
     quint32 m_root;
     std::optional<QString> m_current;
     QList<HiveValue> m_values; // the open key's values as read when it was opened
+    bool m_changing = false;
 };
 
 class ReplacementSet;

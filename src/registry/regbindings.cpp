@@ -27,7 +27,7 @@ QString ClosingText(const RegValType& b) {
 // Opens the binding's key and makes sure its value exists; raises ERegError otherwise.
 void OpenBinding(TRegistry& reg, const RegValType& b) {
     reg.SetRootKey(b.RootKey);
-    if (!reg.OpenKey(b.Path, false)) throw ERegError(QStringLiteral("Pfad nicht gefunden!"));
+    if (!reg.OpenKey(b.Path, false)) throw ERegError(KeyNotOpenedText(reg));
     if (!reg.ValueExists(b.VarName)) throw ERegError(QStringLiteral("Variable nicht vorhanden!"));
 }
 
@@ -140,4 +140,9 @@ bool ReadRegData() {
     if (!ReadRegValue(RegData.InstallPath)) return false;
     if (!ReadRegValue(RegData.Locale)) return false;
     return ReadRegValue(RegData.ProfileName);
+}
+
+QString KeyNotOpenedText(const TRegistry& reg) {
+    return reg.HiveKeptChanging() ? QStringLiteral("Registry-Datei wurde beim Lesen geändert!")
+                                  : QStringLiteral("Pfad nicht gefunden!");
 }

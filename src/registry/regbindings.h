@@ -6,6 +6,7 @@
 #include <QString>
 
 class ReplacementSet;
+class TRegistry;
 
 struct RegValType {
     QString Value;
@@ -28,6 +29,10 @@ struct RegDataType {
 };
 
 extern RegDataType RegData;
+
+// Why OpenKey gave false: "Pfad nicht gefunden!", or, when the hive kept changing while it
+// was read, that it changed (the key may well be there).
+QString KeyNotOpenedText(const TRegistry& reg);
 
 // The program's own registry error ("Pfad nicht gefunden!", "Variable nicht vorhanden!").
 class ERegError : public Exception {

@@ -53,7 +53,7 @@ void CreateRegStructure() {
                 reg.SetRootKey(e.RootKey);
                 reg.CloseKey();
                 if (!reg.KeyExists(e.Path)) reg.CreateKey(e.Path);
-                if (!reg.OpenKey(e.Path, false)) throw ERegError(QStringLiteral("Pfad nicht gefunden!"));
+                if (!reg.OpenKey(e.Path, false)) throw ERegError(KeyNotOpenedText(reg));
                 if (!e.VarName.isEmpty() && !reg.ValueExists(e.VarName)) reg.WriteString(e.VarName, e.Value);
             } catch (const Exception& ex) {
                 errors << QStringLiteral("FEHLER ") + ex.Message()
@@ -77,7 +77,7 @@ void CreateRegStructure() {
 void WriteGameDir(const QString& folder) {
     TRegistry reg(KEY_ALL_ACCESS);
     reg.SetRootKey(RegCreateTable[0].RootKey);
-    if (!reg.OpenKey(RegCreateTable[0].Path, false)) throw ERegError(QStringLiteral("Pfad nicht gefunden!"));
+    if (!reg.OpenKey(RegCreateTable[0].Path, false)) throw ERegError(KeyNotOpenedText(reg));
     for (int i = 0; i < 4; ++i)
         reg.WriteString(RegCreateTable[i].VarName, folder);
     reg.CloseKey();

@@ -1,0 +1,112 @@
+#include "platform/pagedfile.h"
+
+#include "platform/filename.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+qint64 Nanoseconds(const struct timespec& t) {
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Reads [offset, offset + size) into `out`; false when the file ends before.
+bool ReadAt(int fd, char* out, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, out, size_t(size), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+} // namespace
+
+PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
+    // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
+    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_size = st.st_size;
+    m_mtimeNs = Nanoseconds(st.st_mtim);
+    if (m_size <= wholeBelow) Whole();
+}
+
+PagedFile::~PagedFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+const char* PagedFile::Page(qint64 index) {
+    auto it = m_pages.constFind(index);
+    if (it == m_pages.constEnd()) {
+        const qint64 from = index * kPageSize;
+        QByteArray page(qsizetype(qMin(kPageSize, m_size - from)), '\0');
+        // A page the file no longer has reads as zeros, and the reading is not trusted.
+        if (!ReadAt(m_fd, page.data(), page.size(), from)) m_short = true;
+        it = m_pages.insert(index, page);
+    }
+    return it->constData();
+}
+
+char PagedFile::At(qint64 pos) {
+    if (m_whole) return m_data.at(qsizetype(pos));
+    return Page(pos / kPageSize)[pos % kPageSize];
+}
+
+qint64 PagedFile::Find(char c, qint64 from, qint64 limit) {
+    limit = qMin(limit, m_size);
+    while (from < limit) {
+        const char* base = m_whole ? m_data.constData() + from : Page(from / kPageSize) + from % kPageSize;
+        const qint64 span = m_whole ? limit - from : qMin(limit - from, kPageSize - from % kPageSize);
+        if (const void* hit = std::memchr(base, c, size_t(span)))
+            return from + (static_cast<const char*>(hit) - base);
+        from += span;
+    }
+    return -1;
+}
+
+QByteArray PagedFile::Range(qint64 from, qint64 to) {
+    from = qBound<qint64>(0, from, m_size);
+    to = qBound(from, to, m_size);
+    if (m_whole) return m_data.mid(qsizetype(from), qsizetype(to - from));
+    QByteArray out;
+    out.reserve(qsizetype(to - from));
+    while (from < to) {
+        const qint64 span = qMin(to - from, kPageSize - from % kPageSize);
+        out.append(Page(from / kPageSize) + from % kPageSize, qsizetype(span));
+        from += span;
+    }
+    return out;
+}
+
+const QByteArray& PagedFile::Whole(qint64 maxSize) {
+    if (m_whole || m_fd < 0) return m_data;
+    if (m_size > maxSize) {
+        m_short = true;
+        return m_data;
+    }
+    m_data = QByteArray(qsizetype(m_size), Qt::Uninitialized);
+    if (!ReadAt(m_fd, m_data.data(), m_size, 0)) {
+        m_short = true;
+        m_data.fill('\0');
+    }
+    m_whole = true;
+    m_pages.clear();
+    return m_data;
+}
+
+bool PagedFile::Intact() const {
+    if (m_fd < 0 || m_short) return false;
+    struct stat st;
+    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && Nanoseconds(st.st_mtim) == m_mtimeNs;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// A file read by pages, for a search that looks at a few places of a large file (a hive's
+// binary search); small files are read whole at once.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// The largest hive this program reads whole: far above any real one.
+constexpr qint64 kMaxHiveSize = 512LL * 1024 * 1024;
+
+class PagedFile {
+public:
+    static constexpr qint64 kPageSize = 4096;
+    // Files up to this size are read in one go when opened.
+    static constexpr qint64 kWholeBelow = 64 * 1024;
+
+    // Empty (not open) when the file does not exist or is no regular file. Files up to
+    // `wholeBelow` bytes are read whole at once.
+    explicit PagedFile(const QString& hostPath, qint64 wholeBelow = kWholeBelow);
+    ~PagedFile();
+    PagedFile(const PagedFile&) = delete;
+    PagedFile& operator=(const PagedFile&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    qint64 Size() const { return m_size; }
+
+    // The byte at `pos` (< Size()); its page is read when it has not been.
+    char At(qint64 pos);
+    // The first `c` in [from, limit), or -1.
+    qint64 Find(char c, qint64 from, qint64 limit);
+    // The bytes [from, to), clipped to the size.
+    QByteArray Range(qint64 from, qint64 to);
+    // The whole file, read once (not more than maxSize bytes: else empty and not intact).
+    const QByteArray& Whole(qint64 maxSize = kMaxHiveSize);
+
+    // False once a read came back short (the file was cut while it was read), or when its
+    // size or modification time changed since it was opened: what was read may be a mix of
+    // two versions and must not be trusted. A file replaced by rename stays intact: the
+    // old one is what is read.
+    bool Intact() const;
+    // Whether every read got all the bytes it asked for (none fell past a new end).
+    bool ReadInFull() const { return m_fd >= 0 && !m_short; }
+
+private:
+    const char* Page(qint64 index);
+
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_mtimeNs = 0;
+    bool m_short = false;
+    bool m_whole = false;
+    QByteArray m_data; // the whole file, once read
+    QHash<qint64, QByteArray> m_pages;
+};
