@@ -57,7 +57,7 @@ int RunBare(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
-    const int runs = Rounds(argc > 1 ? qMax(9, std::atoi(argv[1])) : 9);
+    const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 15);
     const QString editor = BuiltEditor(argc, argv);
 
     QTemporaryDir tmp;
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     std::printf("prefix: %s, system.reg %.1f MB; X server: Xvfb %s; %d alternating runs each\n",
                 realWine ? "made by real Wine" : "the demo prefix (Wine is not installed)",
                 initial / 1048576.0, qPrintable(display), runs);
+    std::vector<double> medians;
     for (const qint64 size : {qint64(0), qint64(SmokeRun() ? 4 : 32) * 1024 * 1024}) {
         if (size > 0 && !Grow(prefix, size)) return 1;
         const QString self = QString::fromLocal8Bit(argv[0]);
@@ -86,9 +87,27 @@ int main(int argc, char** argv) {
             runs, [&] { return TimeToCaption(dpy, editor, {}, env, stamped); },
             [&] { return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle); });
         std::printf(
-            "system.reg %5.1f MB: editor to loaded caption %s; bare window %s; ratio %.2f (target <= %.1f)\n",
+            "system.reg %5.1f MB: editor to loaded caption %s; bare window %s; ratio %.2f (target <= 1.1)\n",
             QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, e.Text().constData(),
-            b.Text().constData(), e.Median() / b.Median(), size > 0 ? 1.3 : 1.2);
+            b.Text().constData(), e.Median() / b.Median());
+        medians.push_back(e.Median());
+        // Peak memory, 1.5 s after the caption (the icon's large sizes come a second after the
+        // show): a few runs each, the medians.
+        std::vector<double> editorKb, bareKb;
+        for (int i = 0; i < qMax(1, Rounds(3)); ++i) {
+            qint64 kb = -1;
+            TimeToCaption(dpy, editor, {}, env, stamped, &kb);
+            editorKb.push_back(double(kb));
+            TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, &kb);
+            bareKb.push_back(double(kb));
+        }
+        const double em = Timings::Of(editorKb).Median(), bm = Timings::Of(bareKb).Median();
+        std::printf(
+            "    peak memory (VmHWM): editor %.1f MB, bare window %.1f MB; ratio %.2f (target <= 1.2)\n",
+            em / 1024, bm / 1024, em / bm);
     }
+    if (medians.size() == 2)
+        std::printf("32 MB against 1.6 MB: %+.1f %% (target within 3 %%)\n",
+                    (medians[1] / medians[0] - 1) * 100);
     return BenchExit();
 }

@@ -71,8 +71,21 @@ bool NameShown(Display* dpy, const QByteArray& name) {
     return found;
 }
 
+// A process's peak resident memory so far (VmHWM), in KiB; -1 when it cannot be read.
+qint64 PeakKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The milliseconds from a program's start until the caption is on the X server. With
+// `peakKb`, the program then runs on for `settleMs` (what it does after the load counts) and
+// its peak resident memory is taken.
 double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
-                     const QProcessEnvironment& env, const QByteArray& caption) {
+                     const QProcessEnvironment& env, const QByteArray& caption, qint64* peakKb = nullptr,
+                     int settleMs = 1500) {
     TimedStart run(program, args, env);
     double ms = -1;
     while (run.Clock.elapsed() < 20000) {
@@ -81,6 +94,10 @@ double TimeToCaption(Display* dpy, const QString& program, const QStringList& ar
             break;
         }
         QThread::usleep(500);
+    }
+    if (peakKb && ms >= 0) {
+        QThread::msleep(settleMs);
+        *peakKb = PeakKb(run.Process.processId());
     }
     run.Process.terminate();
     run.Process.waitForFinished(5000);

@@ -84,6 +84,11 @@ private slots:
                 "000",
                 1, true); // a non-breaking space as group separator
             row("2e0", 2);
+            row("+2", 2);
+            row(".5e1", 2);
+            row("1e", 1, true);
+            row("e5", 1, true);
+            row("-", 1, true);
         }
     }
     void gameSpeed() {

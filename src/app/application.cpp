@@ -123,23 +123,19 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
         std::signal(SIGTERM, OnTerminate);
     }
     form->show();
-    // The large sizes of the icon, and an icon theme's own drawing of it (looking it up
-    // searches the whole theme), wait a second after the show, by when the load has normally run.
+    // The icon's sizes above 32 px, or an icon theme's own icon (looking for one reads the
+    // theme's folders), wait a second after the show, by when the load has normally run.
     QTimer::singleShot(1000, form.get(), [window = form.get()] {
         const QIcon themed = ThemeAppIcon();
-        const QIcon icon = themed.isNull() ? FullAppIcon() : themed;
+        const QIcon icon = themed.isNull() ? WindowAppIcon() : themed;
         QApplication::setWindowIcon(icon);
         window->setWindowIcon(icon);
         QGuiApplication::sync(); // nothing else may send the X server a request for a while
     });
     form->activateWindow();
-    QTimer loaded;
-    if (options.QuitWhenLoaded) {
-        QObject::connect(&loaded, &QTimer::timeout, &app, [&form] {
-            if (form->Activated()) QCoreApplication::quit(); // the load ran inside the activation
-        });
-        loaded.start(0);
-    }
+    if (options.QuitWhenLoaded)
+        QObject::connect(form.get(), &TForm1::FirstLoadDone, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
     const int code = app.exec();
     form.reset();
     ReleaseGlobalState();

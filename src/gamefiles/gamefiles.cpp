@@ -9,7 +9,6 @@
 #include "tools/tools.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -53,9 +52,29 @@ QString PrepareNumberText(const QString& stored) {
 std::optional<double> ParsePreparedNumber(const QString& prepared) {
     // Only the plain form: sign, digits, one decimal comma, exponent. No "nan" or "inf",
     // no group separators, no other blanks.
-    static const QRegularExpression plain(
-        QStringLiteral("^[+-]?([0-9]+,?[0-9]*|,[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!plain.match(prepared).hasMatch()) return std::nullopt;
+    // Checked by hand: a regular expression would be compiled at the first load, in the
+    // middle of the start.
+    qsizetype i = 0;
+    const qsizetype n = prepared.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && prepared[i] >= u'0' && prepared[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (prepared[i] == u'+' || prepared[i] == u'-')) ++i;
+    qsizetype mantissa = digits();
+    if (i < n && prepared[i] == u',') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return std::nullopt;
+    if (i < n && (prepared[i] == u'e' || prepared[i] == u'E')) {
+        ++i;
+        if (i < n && (prepared[i] == u'+' || prepared[i] == u'-')) ++i;
+        if (digits() == 0) return std::nullopt;
+    }
+    if (i != n) return std::nullopt;
     bool ok = false;
     const double v = GermanNumbers().toDouble(prepared, &ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;

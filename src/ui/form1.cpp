@@ -432,6 +432,7 @@ bool TForm1::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
         Guarded([this] { FormActivate(); });
+        emit FirstLoadDone();
     }
     return result;
 }

@@ -186,6 +186,11 @@ public:
     // Whether the load sequence has run since the window was shown.
     bool Activated() const { return m_activated; }
 
+signals:
+    // The first activation's load sequence has run (whatever it found).
+    void FirstLoadDone();
+
+public:
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -105,12 +105,19 @@ QPixmap Help(bool grey) {
     p.setPen(QPen(Shade(QColor(170, 130, 0), grey), 1));
     p.setBrush(Shade(QColor(255, 220, 40), grey));
     p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(13);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Shade(QColor(210, 0, 0), grey));
-    p.drawText(QRectF(0, 0, 16, 16.5), Qt::AlignCenter, QStringLiteral("?"));
+    // The question mark drawn, not set in a bold font: loading a second face of the font
+    // at start costs more than the rest of the window's pictures together.
+    const QColor red = Shade(QColor(210, 0, 0), grey);
+    p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath hook;
+    hook.moveTo(5.2, 6.0);
+    hook.cubicTo(5.2, 3.0, 10.8, 2.6, 10.8, 5.8);
+    hook.cubicTo(10.8, 7.8, 8.0, 8.0, 8.0, 10.2);
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(red);
+    p.drawEllipse(QPointF(8.0, 12.6), 1.3, 1.3);
     return pm;
 }
 
@@ -176,8 +183,12 @@ QIcon DrawnAppIcon(int largest) {
 } // namespace
 
 QIcon AppIcon() {
-    static const QIcon icon = DrawnAppIcon(64);
+    static const QIcon icon = DrawnAppIcon(32);
     return icon;
+}
+
+QIcon WindowAppIcon() {
+    return DrawnAppIcon(64);
 }
 
 QIcon FullAppIcon() {

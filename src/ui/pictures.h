@@ -16,12 +16,16 @@ void PaintAppIcon(QPainter& p, int size);
 QImage AppIconImage(int size);
 // The sizes the window offers and the package installs.
 inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-// The program's icon in the sizes up to 64 px: what the window needs when it is first shown,
-// drawn in well under a millisecond.
+// The program's icon in the sizes up to 32 px: what the window needs when it is first shown
+// (title bar and task list), drawn in a tenth of a millisecond.
 QIcon AppIcon();
 // The program's icon in all sizes. Drawing the large ones costs several milliseconds, so the
 // window gets it only once it is loaded.
 QIcon FullAppIcon();
+// The sizes a window manager takes from a window (title bar, task list, switcher), up to
+// 64 px: what the window gets once it is loaded. The larger ones would only take memory
+// in the window's icon property; desktops show the installed icons at those sizes.
+QIcon WindowAppIcon();
 // The icon theme's icon of the program, when the theme in use has one of its own; null when
 // only hicolor has it, where the package installs the program's own drawing (the window
 // keeps that, exact at every size, instead of a theme's rendering of the SVG). It looks
