@@ -617,6 +617,7 @@ namespace {
 // Runs work(i) for each index, on up to eight threads: a hive that is not in the page cache
 // costs a few small reads from the disk, one after the other, and several hives read at a time
 // let the disk serve them together.
+constexpr size_t kSearchThreads = 32;
 void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::function<void(qsizetype)>& work) {
     std::atomic<size_t> next{0};
     auto worker = [&] {
@@ -624,7 +625,7 @@ void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::functio
             work(indexes[k]);
     };
     std::vector<std::thread> threads;
-    for (size_t t = 1; t < std::min<size_t>(8, indexes.size()); ++t)
+    for (size_t t = 1; t < std::min<size_t>(kSearchThreads, indexes.size()); ++t)
         threads.emplace_back(worker);
     worker();
     for (std::thread& t : threads)

@@ -108,5 +108,7 @@ std::optional<PrefixCache> LoadPrefixCache(const QString& file, qsizetype candid
 }
 
 bool SavePrefixCache(const QString& file, const PrefixCache& cache) {
-    return !file.isEmpty() && WriteOwnFile(file, PrefixCacheText(cache));
+    // Nothing waits for the disk: the first start would wait for it, and a cache that a
+    // crash cut off is refused when it is read, which costs one reading of the hives.
+    return !file.isEmpty() && WriteOwnFile(file, PrefixCacheText(cache), OwnFileKind::Cache);
 }

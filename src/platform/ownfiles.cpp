@@ -55,20 +55,20 @@ OwnFileRead ReadOwnFile(const QString& path, QByteArray& data, qint64 maxSize, Q
     return OwnFileRead::Ok;
 }
 
-bool MakeOwnFolder(const QString& dir) {
+bool MakeOwnFolder(const QString& dir, OwnFileKind kind) {
     const QByteArray bytes = EncodeFileName(dir);
     struct stat st;
     if (::stat(bytes.constData(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (bytes.size() <= 1 || !MakeOwnFolder(DecodeFileName(ParentOf(bytes)))) return false;
+    if (bytes.size() <= 1 || !MakeOwnFolder(DecodeFileName(ParentOf(bytes)), kind)) return false;
     if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return false;
-    SyncDirectory(ParentOf(bytes).toStdString());
+    if (kind == OwnFileKind::Durable) SyncDirectory(ParentOf(bytes).toStdString());
     return true;
 }
 
-bool WriteOwnFile(const QString& path, QByteArrayView data) {
+bool WriteOwnFile(const QString& path, QByteArrayView data, OwnFileKind kind) {
     const QByteArray target = EncodeFileName(path);
     const QByteArray dir = ParentOf(target);
-    if (!MakeOwnFolder(DecodeFileName(dir))) return false;
+    if (!MakeOwnFolder(DecodeFileName(dir), kind)) return false;
     struct stat old;
     const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp = (dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX").toStdString();
@@ -76,7 +76,7 @@ bool WriteOwnFile(const QString& path, QByteArrayView data) {
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data.data(), size_t(data.size()));
     ok = ok && ::fchmod(fd, existed && old.st_uid == ::getuid() ? (old.st_mode & 07777) : 0600) == 0;
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (kind == OwnFileKind::Cache || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.constData()) == 0;
     if (!ok) {
@@ -85,6 +85,6 @@ bool WriteOwnFile(const QString& path, QByteArrayView data) {
         errno = err;
         return false;
     }
-    SyncDirectory(dir.toStdString());
+    if (kind == OwnFileKind::Durable) SyncDirectory(dir.toStdString());
     return true;
 }

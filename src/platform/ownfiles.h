@@ -10,9 +10,14 @@ enum class OwnFileRead { Ok, Missing, Refused };
 // Reads the whole file when it is a regular file (not a link) owned by this user of at most
 // maxSize bytes, opened without blocking; `why` says what refused it.
 OwnFileRead ReadOwnFile(const QString& path, QByteArray& data, qint64 maxSize, QString* why = nullptr);
-// Replaces the file (mode 0600 for a new one, else its own) with `data`, synced, by a rename
-// over the name; the folder is made (and synced with its parent) where it is missing.
-bool WriteOwnFile(const QString& path, QByteArrayView data);
+// A file that must survive a crash of the machine, or a cache whose loss costs only time:
+// the rename still replaces it whole, but nothing waits for the disk, and its reader
+// rejects a file that a crash left empty or cut.
+enum class OwnFileKind { Durable, Cache };
+// Replaces the file (mode 0600 for a new one, else its own) with `data` by a rename over the
+// name, synced where durable; the folder is made (and, durable, synced with its parent) where
+// it is missing.
+bool WriteOwnFile(const QString& path, QByteArrayView data, OwnFileKind kind = OwnFileKind::Durable);
 // Makes a folder of the program's own with its missing parents (mode 0700), each made one
-// synced into its parent; false when it cannot be had.
-bool MakeOwnFolder(const QString& dir);
+// synced into its parent where durable; false when it cannot be had.
+bool MakeOwnFolder(const QString& dir, OwnFileKind kind = OwnFileKind::Durable);

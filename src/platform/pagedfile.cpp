@@ -39,34 +39,56 @@ PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
     m_fd = fd;
     m_size = st.st_size;
     m_mtimeNs = Nanoseconds(st.st_mtim);
-    if (m_size <= wholeBelow) Whole();
+    if (m_size <= wholeBelow)
+        Whole();
+    else // a few scattered pages: no read-ahead around them
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
 }
 
 PagedFile::~PagedFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-const char* PagedFile::Page(qint64 index) {
+void PagedFile::Fetch(qint64 first, qint64 last) {
+    last = qMin(last, (m_size - 1) / kPageSize);
+    for (qint64 index = first; index <= last;) {
+        if (m_pages.contains(index)) {
+            ++index;
+            continue;
+        }
+        qint64 end = index;
+        while (end + 1 <= last && !m_pages.contains(end + 1))
+            ++end;
+        const qint64 from = index * kPageSize, to = qMin(m_size, (end + 1) * kPageSize);
+        QByteArray run(qsizetype(to - from), '\0');
+        // Pages the file no longer has read as zeros, and the reading is not trusted.
+        if (!ReadAt(m_fd, run.data(), run.size(), from)) m_short = true;
+        for (qint64 i = index; i <= end; ++i)
+            m_pages.insert(i, run.mid(qsizetype((i - index) * kPageSize), qsizetype(kPageSize)));
+        index = end + 1;
+    }
+}
+
+const char* PagedFile::Page(qint64 index, qint64 near) {
     auto it = m_pages.constFind(index);
     if (it == m_pages.constEnd()) {
-        const qint64 from = index * kPageSize;
-        QByteArray page(qsizetype(qMin(kPageSize, m_size - from)), '\0');
-        // A page the file no longer has reads as zeros, and the reading is not trusted.
-        if (!ReadAt(m_fd, page.data(), page.size(), from)) m_short = true;
-        it = m_pages.insert(index, page);
+        // A line read from the last kilobyte on most likely goes on into the next page.
+        Fetch(index, near >= kPageSize - 1024 ? index + 1 : index);
+        it = m_pages.constFind(index);
     }
     return it->constData();
 }
 
 char PagedFile::At(qint64 pos) {
     if (m_whole) return m_data.at(qsizetype(pos));
-    return Page(pos / kPageSize)[pos % kPageSize];
+    return Page(pos / kPageSize, pos % kPageSize)[pos % kPageSize];
 }
 
 qint64 PagedFile::Find(char c, qint64 from, qint64 limit) {
     limit = qMin(limit, m_size);
     while (from < limit) {
-        const char* base = m_whole ? m_data.constData() + from : Page(from / kPageSize) + from % kPageSize;
+        const char* base =
+            m_whole ? m_data.constData() + from : Page(from / kPageSize, from % kPageSize) + from % kPageSize;
         const qint64 span = m_whole ? limit - from : qMin(limit - from, kPageSize - from % kPageSize);
         if (const void* hit = std::memchr(base, c, size_t(span)))
             return from + (static_cast<const char*>(hit) - base);
@@ -80,6 +102,8 @@ QByteArray PagedFile::Range(qint64 from, qint64 to) {
     to = qBound(from, to, m_size);
     if (m_whole) return m_data.mid(qsizetype(from), qsizetype(to - from));
     QByteArray out;
+    if (from >= to) return out;
+    Fetch(from / kPageSize, (to - 1) / kPageSize);
     out.reserve(qsizetype(to - from));
     while (from < to) {
         const qint64 span = qMin(to - from, kPageSize - from % kPageSize);

@@ -10,6 +10,9 @@ constexpr qint64 kMaxHiveSize = 512LL * 1024 * 1024;
 
 class PagedFile {
 public:
+    // What one read fetches at least. On a cold cache each page read costs the kernel (and a
+    // virtual machine's host) work of its own, so pages are read no more than needed, and
+    // neighbours that are needed together are read together.
     static constexpr qint64 kPageSize = 4096;
     // Files up to this size are read in one go when opened.
     static constexpr qint64 kWholeBelow = 64 * 1024;
@@ -42,7 +45,11 @@ public:
     bool ReadInFull() const { return m_fd >= 0 && !m_short; }
 
 private:
-    const char* Page(qint64 index);
+    // The page `index`; `near` says where in it the reading starts, so that a reading that
+    // starts near its end gets the next page in the same read.
+    const char* Page(qint64 index, qint64 near = 0);
+    // Reads the missing pages among [first, last] with one read for each run of them.
+    void Fetch(qint64 first, qint64 last);
 
     int m_fd = -1;
     qint64 m_size = 0;
