@@ -75,35 +75,40 @@ private slots:
     void accessibleNames_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
-        const std::pair<const char*, const char*> rows[] = {
-            {"edDir", "Pfad:"},
-            {"sbDir", "Spielordner ändern"},
-            {"sbInfo", "Info"},
-            {"cbLang", "Sprache:"},
-            {"cb_Resolution", "Auflösung:"},
-            {"sbMissionEditHelp", "Hilfe zu MissionEdit"},
-            {"tb_GameSpeed", "GameSpeed"},
-            {"bt_MenuAnimationSpeedFactor", "Menü-Animation"},
-            {"cb_Profil", "Profil (gewählt):"},
-            {"lb_Profil", "Profil:"},
-            {"cb_LastMission", "Erfüllte Mission:"},
-            {"sbAllMissions", "Alle erfüllt"},
-            {"lb", "Bereich:"},
-            {"lbKeys", "Tasten:"},
-            {"m_Plan", "Planung"},
+        QTest::addColumn<int>("role");
+        const std::tuple<const char*, const char*, QAccessible::Role> rows[] = {
+            {"edDir", "Pfad:", QAccessible::EditableText},
+            {"sbDir", "Spielordner ändern", QAccessible::Button},
+            {"sbInfo", "Info", QAccessible::Button},
+            {"cbLang", "Sprache:", QAccessible::ComboBox},
+            {"cb_Resolution", "Auflösung:", QAccessible::ComboBox},
+            {"cb_MainMenu", "Hauptmenü", QAccessible::CheckBox},
+            {"sbMissionEditHelp", "Hilfe zu MissionEdit", QAccessible::Button},
+            {"tb_GameSpeed", "GameSpeed", QAccessible::Slider},
+            {"bt_MenuAnimationSpeedFactor", "Menü-Animation", QAccessible::Slider},
+            {"cb_Profil", "Profil (gewählt):", QAccessible::ComboBox},
+            {"lb_Profil", "Profil:", QAccessible::List},
+            {"cb_LastMission", "Erfüllte Mission:", QAccessible::ComboBox},
+            {"sbAllMissions", "Alle erfüllt", QAccessible::Button},
+            {"lb", "Bereich:", QAccessible::List},
+            {"lbKeys", "Tasten:", QAccessible::List},
+            {"m_Plan", "Planung", QAccessible::EditableText},
+            {"btOk", "Speichern", QAccessible::Button},
         };
-        for (const auto& [control, name] : rows)
-            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(name);
+        for (const auto& [control, name, role] : rows)
+            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(name) << int(role);
     }
     void accessibleNames() {
         QFETCH(QString, control);
         QFETCH(QString, name);
+        QFETCH(int, role);
         TForm1 form;
         QWidget* widget = form.findChild<QWidget*>(control);
         QVERIFY(widget);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(int(accessible->role()), role);
     }
     void cleanup() { MsgBoxSeam::StopRecording(); }
 
