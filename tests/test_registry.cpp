@@ -541,6 +541,34 @@ private slots:
         QCOMPARE(reg.ReadString(kInstallPathName), dir);
     }
 
+    // A large hive in Wine's order: the load reads the few pages that hold the way to the key,
+    // not the file (the bytes this process reads, as the kernel counts them).
+    void largeHiveReadByPages() {
+        TestPrefix p;
+        QByteArray filler;
+        for (int i = 0; filler.size() < 16 * 1024 * 1024; ++i)
+            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+        QByteArray system = GameSystemReg();
+        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        writeHives(p, system, GameUserReg());
+        auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
+            for (const QByteArray& line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        RegValType b = RegData.InstallPath;
+        QVERIFY(ReadRegValue(b));
+        QCOMPARE(b.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
+        QCOMPARE(ReadMachineString(p.root(), kGameMachineKey, kInstallPathName), std::optional(b.Value));
+        const qint64 read = bytesRead() - before;
+        QVERIFY2(read < 256 * 1024, qPrintable(QString::number(read)));
+    }
+
     // A whole hive whose time stamp keeps changing (a program touching it, a sync tool), then
     // one whose bytes keep changing in place as well (a value far from the game's key): every
     // reading by pages is distrusted. The load reads it whole instead and gets the value, or
