@@ -18,6 +18,9 @@ trap 'kill "$XVFB" 2>/dev/null || true; rm -rf "$WORK"' EXIT
 "$DEMO" "$WORK/prefix" >/dev/null
 export DISPLAY=":$number" HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" XDG_CACHE_HOME="$WORK/cache"
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" NO_AT_BRIDGE=0
+# In the sanitizer build: libxkbcommon-x11 (a system library, at Qt's X connection) reads a
+# string the strict check counts past its end.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="${ASAN_OPTIONS/strict_string_checks=1/strict_string_checks=0}"; fi
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 timeout 120 dbus-run-session -- /usr/bin/python3 "$HERE/atspi/walk.py" "$EDITOR" "$WORK/prefix" 2> >(grep -v "^dbus-daemon\|^SpiRegistry" >&2)

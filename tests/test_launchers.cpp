@@ -766,7 +766,12 @@ private slots:
         // No handler for SIGBUS: after the load has read the hives, the program catches no
         // such signal, and one sent to it ends it as it ends any program.
         QProcess loaded;
-        loaded.setProcessEnvironment(env);
+        QProcessEnvironment plain = env;
+        // The sanitizer build's runtime catches SIGBUS itself unless told not to.
+        if (plain.contains(QStringLiteral("ASAN_OPTIONS")))
+            plain.insert(QStringLiteral("ASAN_OPTIONS"),
+                         plain.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":handle_sigbus=0"));
+        loaded.setProcessEnvironment(plain);
         loaded.setChildProcessModifier([] {
             const struct rlimit none { 0, 0 };
             ::setrlimit(RLIMIT_CORE, &none);
