@@ -1,8 +1,9 @@
 // Start-up as a player sees it: on a real X server (Xvfb, started here), from process start
 // until the loaded window's stamped caption is on the server, on a prefix made by real Wine
-// (the demo prefix when Wine is missing), with system.reg as Wine made it and grown to 32 MB;
+// (the demo prefix when Wine is missing) and on a copy of it with system.reg grown to 32 MB;
 // against a bare Qt window of the same size showing one label in the editor's font, whose
-// caption is stamped at the same moment: its first activation.
+// caption is stamped at the same moment: its first activation. The three run in turn; then
+// each one's peak memory.
 #include "demoprefix.h"
 #include "realprefix.h"
 #include "timings.h"
@@ -60,54 +61,73 @@ int main(int argc, char** argv) {
     const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 15);
     const QString editor = BuiltEditor(argc, argv);
 
+    // The same prefix twice: as Wine made it, and a copy with system.reg grown to 32 MB.
     QTemporaryDir tmp;
     const QString prefix = tmp.path() + QStringLiteral("/pfx");
+    const QString grown = tmp.path() + QStringLiteral("/grown");
     bool realWine = false;
     if (!MakePrefix(prefix, realWine)) return 1;
-    const qint64 initial = QFileInfo(prefix + QStringLiteral("/system.reg")).size();
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), prefix, grown}) != 0 ||
+        !Grow(grown, qint64(SmokeRun() ? 4 : 32) * 1024 * 1024))
+        return 1;
 
     XvfbServer xvfb(70);
     Display* dpy = xvfb.Open();
     if (!dpy) return 1;
-    const QString display = xvfb.Name();
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("WINEPREFIX"), prefix);
+    env.insert(QStringLiteral("DISPLAY"), xvfb.Name());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), PrivateRuntimeDir(tmp.path()));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcessEnvironment grownEnv = env;
+    env.insert(QStringLiteral("WINEPREFIX"), prefix);
+    grownEnv.insert(QStringLiteral("WINEPREFIX"), grown);
     const QByteArray stamped = "Quelvaris-Config [040617.1518]";
-    std::printf("prefix: %s, system.reg %.1f MB; X server: Xvfb %s; %d alternating runs each\n",
-                realWine ? "made by real Wine" : "the demo prefix (Wine is not installed)",
-                initial / 1048576.0, qPrintable(display), runs);
-    std::vector<double> medians;
-    for (const qint64 size : {qint64(0), qint64(SmokeRun() ? 4 : 32) * 1024 * 1024}) {
-        if (size > 0 && !Grow(prefix, size)) return 1;
-        const QString self = QString::fromLocal8Bit(argv[0]);
-        const auto [e, b] = TimeAlternately(
-            runs, [&] { return TimeToCaption(dpy, editor, {}, env, stamped); },
-            [&] { return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle); });
-        std::printf(
-            "system.reg %5.1f MB: editor to loaded caption %s; bare window %s; ratio %.2f (target <= 1.1)\n",
-            QFileInfo(prefix + QStringLiteral("/system.reg")).size() / 1048576.0, e.Text().constData(),
-            b.Text().constData(), e.Median() / b.Median());
-        medians.push_back(e.Median());
-        // Peak memory, 1.5 s after the caption (the icon's large sizes come a second after the
-        // show): a few runs each, the medians.
-        std::vector<double> editorKb, bareKb;
-        for (int i = 0; i < qMax(1, Rounds(3)); ++i) {
-            qint64 kb = -1;
-            TimeToCaption(dpy, editor, {}, env, stamped, &kb);
-            editorKb.push_back(double(kb));
-            TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, &kb);
-            bareKb.push_back(double(kb));
-        }
-        const double em = Timings::Of(editorKb).Median(), bm = Timings::Of(bareKb).Median();
-        std::printf(
-            "    peak memory (VmHWM): editor %.1f MB, bare window %.1f MB; ratio %.2f (target <= 1.2)\n",
-            em / 1024, bm / 1024, em / bm);
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    auto size = [](const QString& p) {
+        return QFileInfo(p + QStringLiteral("/system.reg")).size() / 1048576.0;
+    };
+    std::printf("prefix: %s, system.reg %.1f MB and grown to %.1f MB; X server: Xvfb %s; %d runs of each, "
+                "the three in turn\n",
+                realWine ? "made by real Wine" : "the demo prefix (Wine is not installed)", size(prefix),
+                size(grown), qPrintable(xvfb.Name()), runs);
+
+    // The three in turn, so that the machine's drift hits them alike; one unmeasured run each.
+    const std::function<double()> starts[] = {
+        [&] { return TimeToCaption(dpy, editor, {}, env, stamped); },
+        [&] { return TimeToCaption(dpy, editor, {}, grownEnv, stamped); },
+        [&] { return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle); },
+    };
+    std::vector<double> ms[3];
+    for (const auto& start : starts)
+        start();
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 3; ++k)
+            ms[k].push_back(starts[k]());
+    const Timings small = Timings::Of(ms[0]), big = Timings::Of(ms[1]), bare = Timings::Of(ms[2]);
+    std::printf("editor, %4.1f MB hive: %s  ratio %.2f (target <= 1.1)\n", size(prefix),
+                small.Text().constData(), small.Median() / bare.Median());
+    std::printf("editor, %4.1f MB hive: %s  ratio %.2f (target <= 1.1)\n", size(grown),
+                big.Text().constData(), big.Median() / bare.Median());
+    std::printf("bare window:          %s\n", bare.Text().constData());
+    std::printf("grown hive against the small one: %+.1f %% (target within 3 %%)\n",
+                (big.Median() / small.Median() - 1) * 100);
+
+    // Peak memory, 1.5 s after the caption (the icon's larger sizes come a second after the
+    // show): a few runs each, the medians.
+    std::vector<double> kb[3];
+    for (int i = 0; i < qMax(1, Rounds(3)); ++i) {
+        qint64 peak = -1;
+        TimeToCaption(dpy, editor, {}, env, stamped, &peak);
+        kb[0].push_back(double(peak));
+        TimeToCaption(dpy, editor, {}, grownEnv, stamped, &peak);
+        kb[1].push_back(double(peak));
+        TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, &peak);
+        kb[2].push_back(double(peak));
     }
-    if (medians.size() == 2)
-        std::printf("32 MB against 1.6 MB: %+.1f %% (target within 3 %%)\n",
-                    (medians[1] / medians[0] - 1) * 100);
+    const double m0 = Timings::Of(kb[0]).Median(), m1 = Timings::Of(kb[1]).Median(),
+                 mb = Timings::Of(kb[2]).Median();
+    std::printf("peak memory (VmHWM): editor %.1f MB and %.1f MB (grown hive), bare window %.1f MB; "
+                "ratios %.2f and %.2f (target <= 1.2)\n",
+                m0 / 1024, m1 / 1024, mb / 1024, m0 / mb, m1 / mb);
     return BenchExit();
 }
