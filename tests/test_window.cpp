@@ -474,7 +474,7 @@ private slots:
                 for (int x = r.left(); x <= r.right(); ++x)
                     if ((beside ? x : y) > farthest - int(2 * scale))
                         best = qMax(best, ContrastRatio(image.pixelColor(x, y), plate));
-            QVERIFY2(best >= 3.0, qPrintable(slider->objectName() + QStringLiteral(": %1").arg(best)));
+            QVERIFY2(best >= 4.5, qPrintable(slider->objectName() + QStringLiteral(": %1").arg(best)));
         }
     }
 

@@ -71,17 +71,17 @@ void ReadOnlyField(QLineEdit* e) {
 // Fusion draws a slider's tick marks in its window colour made darker when that colour is
 // dark, else in its highlight colour made darker; on a dark panel either nearly vanishes.
 // There the slider gets both colours such that their darker shades stand out from the panel
-// by 3:1, as graphics should. The Windows style draws ticks in the text colour.
+// as the texts do, by 4.5:1. The Windows style draws ticks in the text colour.
 QPalette SliderPalette(const QPalette& panel) {
     const QColor face = panel.color(QPalette::Window);
     if (!IsDarkBackground(face, panel.color(QPalette::WindowText))) return panel;
     QPalette pal = panel;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Highlight}) {
-        // 3.1: the style's drawing rounds the shade by a unit here and there
-        QColor colour = ReadableColor(panel.color(role).darker(140), face, 3.1).lighter(140).toHsv();
+        // 4.6: the style's drawing rounds the shade by a unit here and there
+        QColor colour = ReadableColor(panel.color(role).darker(140), face, 4.6).lighter(140).toHsv();
         // lighter() stops at full value and both round: step on, paler once at full value,
         // until the shade the style draws holds
-        while (ContrastRatio(colour.toRgb().darker(140), face) < 3.1 && colour.hsvSaturation() > 0)
+        while (ContrastRatio(colour.toRgb().darker(140), face) < 4.6 && colour.hsvSaturation() > 0)
             colour.setHsv(colour.hsvHue(),
                           colour.value() < 255 ? colour.hsvSaturation() : colour.hsvSaturation() - 1,
                           qMin(255, colour.value() + 1));
