@@ -32,7 +32,7 @@ int TickLabelShift(const QList<TickLabelExtents>& labels, qreal scale, int toTic
 }
 
 namespace {
-// The device-pixel extent along `vertical`'s axis (x when true) that a widget paints, in its
+// The first and last device-pixel column (alongX) or row that a widget paints, in its
 // parent's device coordinates.
 std::pair<int, int> PaintedSpan(QWidget* w, qreal scale, bool alongX) {
     QImage image((QSizeF(w->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
