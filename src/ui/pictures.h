@@ -17,7 +17,7 @@ QImage AppIconImage(int size);
 // The sizes the window offers and the package installs.
 inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 // The program's icon in the sizes up to 32 px: what the window needs when it is first shown
-// (title bar and task list), drawn in a tenth of a millisecond.
+// (title bar and task list); the larger ones cost time at the start.
 QIcon AppIcon();
 // The program's icon in all sizes. Drawing the large ones costs several milliseconds, so the
 // window gets it only once it is loaded.
