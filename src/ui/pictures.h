@@ -19,8 +19,8 @@ inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 // The program's icon in the sizes up to 32 px: what the window needs when it is first shown
 // (title bar and task list); the larger ones cost time at the start.
 QIcon AppIcon();
-// The program's icon in all sizes. Drawing the large ones costs several milliseconds, so the
-// window gets it only once it is loaded.
+// The program's icon in all sizes, for the prefix chooser; drawing the large ones costs
+// several milliseconds.
 QIcon FullAppIcon();
 // The sizes a window manager takes from a window (title bar, task list, switcher), up to
 // 64 px: what the window gets once it is loaded. The larger ones would only take memory
