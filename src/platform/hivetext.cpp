@@ -420,21 +420,6 @@ HiveText::Match HiveText::MatchHeader(qsizetype ls, qsizetype le, const QString&
     return Match::None;
 }
 
-HiveText::Block HiveText::BlockAt(qsizetype header) const {
-    const qsizetype n = m_data.size();
-    const char* d = m_data.constData();
-    Block b;
-    b.header = header;
-    const char* nl = static_cast<const char*>(std::memchr(d + header, '\n', size_t(n - header)));
-    qsizetype q = nl ? nl - d + 1 : n;
-    while (q < n && d[q] != '[') {
-        const char* nn = static_cast<const char*>(std::memchr(d + q, '\n', size_t(n - q)));
-        q = nn ? nn - d + 1 : n;
-    }
-    b.end = q;
-    return b;
-}
-
 namespace {
 // The bytes of a hive held in memory, as the binary search reads them.
 struct MemorySource {
@@ -549,6 +534,10 @@ template <typename Source> qint64 BlockEnd(const Source& src, qint64 header) {
     return q;
 }
 } // namespace
+
+HiveText::Block HiveText::BlockAt(qsizetype header) const {
+    return Block{header, qsizetype(BlockEnd(MemorySource{m_data}, header))};
+}
 
 std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath, qsizetype tailBytes) const {
     const qint64 at = SearchHeader(MemorySource{m_data}, keyPath);

@@ -9,10 +9,6 @@
 #include <unistd.h>
 
 namespace {
-qint64 Nanoseconds(const struct timespec& t) {
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // Reads [offset, offset + size) into `out`; false when the file ends before.
 bool ReadAt(int fd, char* out, qint64 size, qint64 offset) {
     while (size > 0) {
@@ -37,9 +33,8 @@ PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
         return;
     }
     m_fd = fd;
-    m_size = st.st_size;
-    m_mtimeNs = Nanoseconds(st.st_mtim);
-    if (m_size <= wholeBelow)
+    m_opened = IdentityFromStat(st);
+    if (Size() <= wholeBelow)
         Whole();
     else // a few scattered pages: no read-ahead around them
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
@@ -50,7 +45,7 @@ PagedFile::~PagedFile() {
 }
 
 void PagedFile::Fetch(qint64 first, qint64 last) {
-    last = qMin(last, (m_size - 1) / kPageSize);
+    last = qMin(last, (Size() - 1) / kPageSize);
     for (qint64 index = first; index <= last;) {
         if (m_pages.contains(index)) {
             ++index;
@@ -59,7 +54,7 @@ void PagedFile::Fetch(qint64 first, qint64 last) {
         qint64 end = index;
         while (end + 1 <= last && !m_pages.contains(end + 1))
             ++end;
-        const qint64 from = index * kPageSize, to = qMin(m_size, (end + 1) * kPageSize);
+        const qint64 from = index * kPageSize, to = qMin(Size(), (end + 1) * kPageSize);
         QByteArray run(qsizetype(to - from), '\0');
         // Pages the file no longer has read as zeros, and the reading is not trusted.
         if (!ReadAt(m_fd, run.data(), run.size(), from)) m_short = true;
@@ -85,7 +80,7 @@ char PagedFile::At(qint64 pos) {
 }
 
 qint64 PagedFile::Find(char c, qint64 from, qint64 limit) {
-    limit = qMin(limit, m_size);
+    limit = qMin(limit, Size());
     while (from < limit) {
         const char* base =
             m_whole ? m_data.constData() + from : Page(from / kPageSize, from % kPageSize) + from % kPageSize;
@@ -98,8 +93,8 @@ qint64 PagedFile::Find(char c, qint64 from, qint64 limit) {
 }
 
 QByteArray PagedFile::Range(qint64 from, qint64 to) {
-    from = qBound<qint64>(0, from, m_size);
-    to = qBound(from, to, m_size);
+    from = qBound<qint64>(0, from, Size());
+    to = qBound(from, to, Size());
     if (m_whole) return m_data.mid(qsizetype(from), qsizetype(to - from));
     QByteArray out;
     if (from >= to) return out;
@@ -115,12 +110,12 @@ QByteArray PagedFile::Range(qint64 from, qint64 to) {
 
 const QByteArray& PagedFile::Whole(qint64 maxSize) {
     if (m_whole || m_fd < 0) return m_data;
-    if (m_size > maxSize) {
+    if (Size() > maxSize) {
         m_short = true;
         return m_data;
     }
-    m_data = QByteArray(qsizetype(m_size), Qt::Uninitialized);
-    if (!ReadAt(m_fd, m_data.data(), m_size, 0)) {
+    m_data = QByteArray(qsizetype(Size()), Qt::Uninitialized);
+    if (!ReadAt(m_fd, m_data.data(), Size(), 0)) {
         m_short = true;
         m_data.fill('\0');
     }
@@ -132,5 +127,7 @@ const QByteArray& PagedFile::Whole(qint64 maxSize) {
 bool PagedFile::Intact() const {
     if (m_fd < 0 || m_short) return false;
     struct stat st;
-    return ::fstat(m_fd, &st) == 0 && st.st_size == m_size && Nanoseconds(st.st_mtim) == m_mtimeNs;
+    if (::fstat(m_fd, &st) != 0) return false;
+    const FileIdentity now = IdentityFromStat(st);
+    return now.Size == m_opened.Size && now.ModifiedNs == m_opened.ModifiedNs;
 }

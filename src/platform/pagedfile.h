@@ -1,6 +1,8 @@
 #pragma once
 // A file read by pages, for a search that looks at a few places of a large file (a hive's
 // binary search); small files are read whole at once.
+#include "platform/fileidentity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -25,7 +27,7 @@ public:
     PagedFile& operator=(const PagedFile&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    qint64 Size() const { return m_size; }
+    qint64 Size() const { return m_opened.Size; }
 
     // The byte at `pos` (< Size()); its page is read when it has not been.
     char At(qint64 pos);
@@ -52,8 +54,7 @@ private:
     void Fetch(qint64 first, qint64 last);
 
     int m_fd = -1;
-    qint64 m_size = 0;
-    qint64 m_mtimeNs = 0;
+    FileIdentity m_opened; // as it was when opened
     bool m_short = false;
     bool m_whole = false;
     QByteArray m_data; // the whole file, once read

@@ -26,12 +26,8 @@ const quint32 kHkcu = 0x80000001u;
 const quint32 kHklm = 0x80000002u;
 
 QString ReadHeaderArch(const QString& file) {
-    const int fd = ::open(EncodeFileName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return QString();
-    QByteArray head(4096, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, head.data(), size_t(head.size()));
-    ::close(fd);
-    return n > 0 ? HiveText(head.left(n)).Arch() : QString();
+    PagedFile hive(file, 0); // its first page only
+    return hive.IsOpen() ? HiveArch(hive) : QString();
 }
 
 bool DirectoryWriteProtected(const QString& dir) {
