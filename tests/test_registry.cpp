@@ -47,6 +47,19 @@ QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
 
 } // namespace
 
+namespace {
+// The game's machine hive grown past `bytes` with keys in Wine's order before the game's.
+QByteArray GrownGameSystemReg(qsizetype bytes) {
+    QByteArray filler;
+    for (int i = 0; filler.size() < bytes; ++i)
+        filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                  "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+    QByteArray system = GameSystemReg();
+    system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+    return system;
+}
+} // namespace
+
 class TestRegistry : public QObject {
     Q_OBJECT
 
@@ -497,12 +510,7 @@ private slots:
     // file is still, the value is read.
     void hiveRewrittenWhileRead() {
         TestPrefix p;
-        QByteArray filler;
-        for (int i = 0; filler.size() < 4 * 1024 * 1024; ++i)
-            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
-                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
-        QByteArray system = GameSystemReg();
-        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        const QByteArray system = GrownGameSystemReg(4 * 1024 * 1024);
         writeHives(p, system, GameUserReg());
         const QByteArray file = QFile::encodeName(p.root() + "/system.reg");
         std::atomic<bool> stop{false};
@@ -545,12 +553,7 @@ private slots:
     // not the file (the bytes this process reads, as the kernel counts them).
     void largeHiveReadByPages() {
         TestPrefix p;
-        QByteArray filler;
-        for (int i = 0; filler.size() < 16 * 1024 * 1024; ++i)
-            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
-                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
-        QByteArray system = GameSystemReg();
-        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        const QByteArray system = GrownGameSystemReg(16 * 1024 * 1024);
         writeHives(p, system, GameUserReg());
         auto bytesRead = [] {
             QFile io(QStringLiteral("/proc/self/io"));
@@ -581,12 +584,7 @@ private slots:
     void hiveKeptChangingWhileLoaded() {
         QFETCH(bool, bytesToo);
         TestPrefix p;
-        QByteArray filler;
-        for (int i = 0; filler.size() < 8 * 1024 * 1024; ++i)
-            filler += "\n[Software\\\\Classes\\\\CLSID\\\\{" + QByteArray::number(0x10000000 + i, 16) +
-                      "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
-        QByteArray system = GameSystemReg();
-        system.insert(system.indexOf("\n[Software\\\\Wow6432Node"), filler);
+        const QByteArray system = GrownGameSystemReg(8 * 1024 * 1024);
         writeHives(p, system, GameUserReg());
         const QByteArray file = QFile::encodeName(p.root() + "/system.reg");
         std::atomic<bool> stop{false};

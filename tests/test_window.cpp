@@ -19,6 +19,16 @@
 #include <QTest>
 #include <QTimer>
 
+// A rectangle of logical pixels in the device pixels of an image at that scale.
+inline QRect DeviceRect(const QRect& logical, qreal scale) {
+    return QRect(QPointF(logical.topLeft() * scale).toPoint(), QSizeF(logical.size() * scale).toSize());
+}
+// The colour of a speed panel's plate in an image of it, below its slider and labels.
+inline QColor PlateColour(const QImage& image, const QWidget* panel) {
+    const qreal scale = image.devicePixelRatio();
+    return image.pixelColor(int(panel->width() / 2 * scale), int((panel->height() - 3) * scale));
+}
+
 // How far a speed label's text keeps from its slider's tick marks and from its panel's frame
 // on the far side, in device pixels of the panel as painted.
 struct SpeedLabelGaps {
@@ -33,9 +43,8 @@ inline SpeedLabelGaps MeasureSpeedLabel(QFrame* panel, QLabel* label, bool besid
     label->show();
     const QImage image = panel->grab().toImage();
     const qreal scale = image.devicePixelRatio();
-    const QColor plate = bare.pixelColor(int(panel->width() / 2 * scale), int((panel->height() - 3) * scale));
-    const QRect band(QPointF(label->geometry().topLeft() * scale).toPoint(),
-                     QSizeF(label->geometry().size() * scale).toSize());
+    const QColor plate = PlateColour(bare, panel);
+    const QRect band = DeviceRect(label->geometry(), scale);
     // Whether anything of the text (or, on the bare panel, anything visible) lies on a device
     // column (beside) or row (below) across the label's band.
     auto lineHas = [&](int i, bool text) {
@@ -459,11 +468,9 @@ private slots:
             for (QLabel* l : labels)
                 l->show();
             const qreal scale = image.devicePixelRatio();
-            const QColor plate =
-                image.pixelColor(int(panel->width() / 2 * scale), int((panel->height() - 3) * scale));
+            const QColor plate = PlateColour(image, panel);
             const bool beside = slider->orientation() == Qt::Vertical;
-            const QRect r(QPointF(slider->geometry().topLeft() * scale).toPoint(),
-                          QSizeF(slider->geometry().size() * scale).toSize());
+            const QRect r = DeviceRect(slider->geometry(), scale);
             // The ticks are what lies furthest from the slider's groove.
             int farthest = -1;
             for (int y = r.top(); y <= r.bottom(); ++y)
