@@ -3,6 +3,7 @@
 #include "app/prefixchoice.h"
 #include "demoprefix.h"
 #include "hivefixture.h"
+#include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
 #include "platform/filename.h"
@@ -693,6 +694,24 @@ private slots:
         PrefixChooserSeam::QueueAnswer(0);
         QVERIFY(ChooseGamePrefix(h.Roots()));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1); // the pick was remembered
+    }
+
+    // The remembered pick comes back as the same folder, blanks at either end included; a file
+    // written with its blanks unencoded still reads.
+    void lastChoiceRoundTrip_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "/home/p/Games/quelvaris";
+        QTest::newRow("blanks inside") << "/home/p/Meine Spiele/Quelvaris";
+        QTest::newRow("a blank at the end") << "/home/p/Spiel ";
+        QTest::newRow("a blank at the start of a name") << "/home/p/ Spiel";
+        QTest::newRow("a tab and a percent sign") << "/home/p/a\tb%20c";
+        QTest::newRow("no UTF-8") << QStringLiteral("/home/p/Spiel") + QChar(0xDCE4);
+    }
+    void lastChoiceRoundTrip() {
+        QFETCH(QString, folder);
+        QCOMPARE(LastChoiceFromSettings(LastChoiceSettingsText(folder)), folder);
+        QCOMPARE(LastChoiceFromSettings("[General]\nlastPrefix=/home/p/Meine Spiele\n"),
+                 QStringLiteral("/home/p/Meine Spiele"));
     }
 
     void listPrefixesCommand() {

@@ -15,5 +15,7 @@ QString LastChoiceFromSettings(const QByteArray& text) {
 }
 
 QByteArray LastChoiceSettingsText(const QString& prefix) {
-    return "[General]\nlastPrefix=" + EncodeFileName(prefix).toPercentEncoding("/ ") + '\n';
+    // Blanks are encoded too: the reader trims the line, so a folder name ending in a blank
+    // would come back without it.
+    return "[General]\nlastPrefix=" + EncodeFileName(prefix).toPercentEncoding("/") + '\n';
 }
