@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -53,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (quick.has_value() != byPages.has_value()) std::abort();
         if (quick && !SameValues(hive.Values(*quick), *byPages)) std::abort();
         if (HasHiveHeader(paged) != hive.HasHeader() || HiveArch(paged) != hive.Arch()) std::abort();
+    }
+    // Started anywhere, the quick search ends in the file.
+    for (const qint64 start :
+         {qint64(0), qint64(size / 2), qint64(size) - 1,
+          size >= 4 ? qint64(qFromLittleEndian<quint32>(data) % (size + 1)) : qint64(-1)}) {
+        PagedFile paged(File(), 0);
+        qint64 near = start;
+        FindValuesQuickly(paged, key, 100, &near);
+        if (near < 0 || near > qint64(size)) std::abort();
     }
     if (!hive.IsWellFormed()) return 0;
 

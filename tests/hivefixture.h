@@ -37,3 +37,24 @@ GameUserReg(const QByteArray& intfValues = "\"Locale\"=\"German\"\n\"ProfileName
                         "\n[Software\\\\Wine\\\\Fonts] "
                         "1797385621\n#time=1dd8cff58287904\n\"LogPixels\"=dword:00000060\n");
 }
+
+// A machine hive in Wine's order of keys: about `before` bytes of keys before the game's key
+// (its 32-bit view in a "win64" hive, else below Software directly), about `after` bytes of
+// keys after it; without the game, the same hive without its key.
+inline QByteArray OrderedSystemReg(const char* arch, bool withGame, qsizetype before, qsizetype after) {
+    auto filler = [](const QByteArray& parent, qsizetype bytes) {
+        QByteArray keys;
+        for (int i = 0; keys.size() < bytes; ++i)
+            keys += "\n[" + parent + "\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                    "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+        return keys;
+    };
+    const QByteArray game = QByteArray(arch) == "win64"
+                                ? "Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris"
+                                : "Software\\\\Trevandolix\\\\Quelvaris";
+    QByteArray body = filler("Software\\\\Classes\\\\CLSID", before);
+    if (withGame)
+        body += "\n[" + game +
+                "] 1797385621\n#time=1dd8cff58287904\n\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n";
+    return HiveFile(true, arch, body + filler("System\\\\Filler", after));
+}

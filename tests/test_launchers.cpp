@@ -366,6 +366,39 @@ private slots:
         QCOMPARE(found[0].GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
     }
 
+    // Large hives of unlike layouts in one search (the key far from where the first hive read
+    // has it, another arch, the key added at the end, hives without it): each is found or
+    // passed over as on its own, whichever of them the search reads first.
+    void searchAcrossUnlikeHives() {
+        const QList<std::pair<QByteArray, bool>> layouts{
+            {OrderedSystemReg("win64", true, 300 * 1024, 300 * 1024), true},
+            {OrderedSystemReg("win64", false, 300 * 1024, 300 * 1024), false},
+            {OrderedSystemReg("win64", true, 900 * 1024, 20 * 1024), true},
+            {OrderedSystemReg("win32", true, 100 * 1024, 500 * 1024), true},
+            {OrderedSystemReg("win64", false, 200 * 1024, 200 * 1024) +
+                 "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n"
+                 "\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n",
+             true},
+            {OrderedSystemReg("win64", false, 50 * 1024, 1024 * 1024), false},
+        };
+        for (qsizetype first = 0; first < layouts.size(); ++first) {
+            ScratchHome h;
+            QStringList expected;
+            for (qsizetype k = 0; k < layouts.size(); ++k) {
+                const auto& [hive, withGame] = layouts[(first + k) % layouts.size()];
+                const QString prefix = h.Path(".local/share/Steam/steamapps/compatdata/%1/pfx").arg(100 + k);
+                ScratchHome::Write(prefix + QStringLiteral("/system.reg"), hive);
+                if (withGame) expected << prefix;
+            }
+            QStringList found;
+            for (const GamePrefix& p : FindGamePrefixes(h.Roots())) {
+                QCOMPARE(p.GameWinDir, QStringLiteral("C:\\Games\\Quelvaris\\"));
+                found << p.Prefix;
+            }
+            QCOMPARE(found, expected);
+        }
+    }
+
     // A hive unchanged since the last search is not read again; any change to it, or a
     // cache file that cannot be trusted, and it is.
     void cache_data() {

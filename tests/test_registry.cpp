@@ -1,5 +1,7 @@
 #include "hivefixture.h"
 #include "lockholder.h"
+#include "platform/hivetext.h"
+#include "platform/pagedfile.h"
 #include "platform/winregistry.h"
 #include "registry/regbindings.h"
 #include "testprefix.h"
@@ -570,6 +572,79 @@ private slots:
         QCOMPARE(ReadMachineString(p.root(), kGameMachineKey, kInstallPathName), std::optional(b.Value));
         const qint64 read = bytesRead() - before;
         QVERIFY2(read < 256 * 1024, qPrintable(QString::number(read)));
+    }
+
+    // A search that starts near a place, as the search of many prefixes starts where the first
+    // hive had the key: whatever the place, it finds what the search from the middle finds and
+    // ends where it ends (where the key is or would be), with the key and without it.
+    void searchFromNearby_data() {
+        QTest::addColumn<bool>("withGame");
+        QTest::addColumn<int>("from"); // 0: the key's place, 1: the hive's start, 2: its end
+        QTest::addColumn<qint64>("offset");
+        for (const bool withGame : {true, false}) {
+            const char* const key = withGame ? "with the key" : "without it";
+            QTest::addRow("%s, at its place", key) << withGame << 0 << qint64(0);
+            QTest::addRow("%s, a byte before", key) << withGame << 0 << qint64(-1);
+            QTest::addRow("%s, a byte after", key) << withGame << 0 << qint64(1);
+            QTest::addRow("%s, a key before", key) << withGame << 0 << qint64(-80);
+            QTest::addRow("%s, a page after", key) << withGame << 0 << qint64(4096);
+            QTest::addRow("%s, 300 KiB before", key) << withGame << 0 << qint64(-300 * 1024);
+            QTest::addRow("%s, 700 KiB after", key) << withGame << 0 << qint64(700 * 1024);
+            QTest::addRow("%s, the first byte", key) << withGame << 1 << qint64(0);
+            QTest::addRow("%s, the last byte", key) << withGame << 2 << qint64(-1);
+            QTest::addRow("%s, past the end", key) << withGame << 2 << qint64(100);
+        }
+    }
+    void searchFromNearby() {
+        QFETCH(bool, withGame);
+        QFETCH(int, from);
+        QFETCH(qint64, offset);
+        TestPrefix p;
+        const QString file = p.root() + QStringLiteral("/system.reg");
+        const QByteArray hive = OrderedSystemReg("win64", withGame, 600 * 1024, 1024 * 1024);
+        TestPrefix::write(file, hive);
+        const QString key = QStringLiteral("Software\\Wow6432Node\\Trevandolix\\Quelvaris");
+        auto search = [&](qint64& near) {
+            PagedFile paged(file);
+            const auto values = FindValuesQuickly(paged, key, 8192, &near);
+            return values && values->size() == 1 ? std::optional(StringData(values->front().Data))
+                                                 : std::optional<QString>();
+        };
+        qint64 place = -1;
+        const auto plain = search(place);
+        QCOMPARE(plain.has_value(), withGame);
+        QVERIFY(place > 600 * 1024 && place < 700 * 1024);
+        qint64 near = (from == 0 ? place : from == 1 ? 0 : hive.size()) + offset;
+        QCOMPARE(search(near), plain);
+        QCOMPARE(near, place);
+    }
+
+    // Started at the place the key has in a hive alike, the search of a large hive reads its
+    // header, the page or two there and the tail, fewer than half the pages it reads from the
+    // middle (the bytes this process reads, as the kernel counts them).
+    void searchFromNearbyReadsAFewPages() {
+        TestPrefix p;
+        writeHives(p, OrderedSystemReg("win64", false, 6 * 1024 * 1024, 10 * 1024 * 1024), GameUserReg());
+        auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
+            for (const QByteArray& line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        auto readFrom = [&](qint64& near) {
+            const qint64 before = bytesRead();
+            const auto found = ReadMachineString(p.root(), kGameMachineKey, kInstallPathName, &near);
+            const qint64 read = bytesRead() - before;
+            return found ? qint64(-1) : read;
+        };
+        qint64 place = -1;
+        const qint64 plain = readFrom(place);
+        const qint64 alike = place;
+        const qint64 nearby = readFrom(place);
+        QCOMPARE(place, alike);
+        QVERIFY2(nearby > 0 && nearby <= 8 * 4096 && nearby * 2 < plain,
+                 qPrintable(QStringLiteral("%1 against %2 bytes").arg(nearby).arg(plain)));
     }
 
     // A whole hive whose time stamp keeps changing (a program touching it, a sync tool), then

@@ -608,15 +608,15 @@ QStringList LauncherProducts() {
     return names;
 }
 
-std::optional<QString> GameInstallDir(const QString& prefix) {
+std::optional<QString> GameInstallDir(const QString& prefix, qint64* near) {
     // Hundreds of prefixes, each hive some MB: only the parts that can hold the key are read.
-    return ReadMachineString(prefix, kGameMachineKey, kInstallPathName);
+    return ReadMachineString(prefix, kGameMachineKey, kInstallPathName, near);
 }
 
 namespace {
-// Runs work(i) for each index, on up to eight threads: a hive that is not in the page cache
-// costs a few small reads from the disk, one after the other, and several hives read at a time
-// let the disk serve them together.
+// Runs work(i) for each index, on up to kSearchThreads threads: a hive that is not in the page
+// cache costs a few small reads from the disk, one after the other, and several hives read at a
+// time let the disk serve them together.
 constexpr size_t kSearchThreads = 32;
 void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::function<void(qsizetype)>& work) {
     std::atomic<size_t> next{0};
@@ -658,8 +658,35 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             toRead.push_back(i);
         }
     }
-    ForEachInParallel(toRead,
-                      [&](qsizetype i) { readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix); });
+    if (!toRead.empty()) {
+        // The prefixes of one launcher are mostly made by one Wine, so their hives hold the key
+        // at about the same place: where the first hive has it, the others are searched first.
+        // Their pages there, their headers and ends are asked of the disk together beforehand,
+        // a batch ahead of the reading, so that no more than two batches' pages wait in memory.
+        qint64 near = -1;
+        readings[size_t(toRead.front())].dir = GameInstallDir(candidates[toRead.front()].Prefix, &near);
+        constexpr size_t kBatch = 256;
+        auto batch = [&](size_t k) {
+            const size_t from = qMin(toRead.size(), 1 + k * kBatch);
+            return std::vector<qsizetype>(toRead.begin() + from,
+                                          toRead.begin() + qMin(toRead.size(), from + kBatch));
+        };
+        auto prefetch = [&](const std::vector<qsizetype>& hives) {
+            for (const qsizetype i : hives)
+                PrefetchMachineString(candidates[i].Prefix, near);
+        };
+        std::vector<qsizetype> current = batch(0);
+        prefetch(current);
+        for (size_t k = 0; !current.empty(); ++k) {
+            std::vector<qsizetype> next = batch(k + 1);
+            prefetch(next);
+            ForEachInParallel(current, [&](qsizetype i) {
+                qint64 from = near;
+                readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from);
+            });
+            current = std::move(next);
+        }
+    }
 
     PrefixCache after;
     QList<GamePrefix> found;

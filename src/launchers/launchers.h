@@ -36,8 +36,9 @@ QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& roots);
 // Those that hold the game's installation-path value. A hive unchanged since the last search
 // (in the cache below roots.CacheHome) is not read again.
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots);
-// The game's installation folder in a prefix, if the prefix holds the game.
-std::optional<QString> GameInstallDir(const QString& prefix);
+// The game's installation folder in a prefix, if the prefix holds the game. `near`: where the
+// search in the hive starts and, afterwards, where it ended (see FindValuesQuickly).
+std::optional<QString> GameInstallDir(const QString& prefix, qint64* near = nullptr);
 
 // The launchers the search knows, in its order.
 QStringList LauncherNames();

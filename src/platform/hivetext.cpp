@@ -446,7 +446,11 @@ struct PagedSource {
 
 // The offset of the key's header line found by a binary search in Wine's order of keys,
 // or -1. Wine writes the keys depth first, siblings sorted by their lower-case names.
-template <typename Source> qint64 SearchHeader(const Source& src, const QString& keyPath) {
+// With `near` (not negative), the search first narrows the range around that offset in
+// growing steps, as hives alike hold the key at about the same place; it then sets `near`
+// to where the key is or would be.
+template <typename Source>
+qint64 SearchHeader(const Source& src, const QString& keyPath, qint64* near = nullptr) {
     const qint64 n = src.Size();
     // Each probe looks at most this far: Wine's lines are short, and a hive with a line
     // of gigabytes must not be read to its end at every step.
@@ -504,22 +508,42 @@ template <typename Source> qint64 SearchHeader(const Source& src, const QString&
         }
         return -1;
     };
-    qint64 lo = 0, hi = n;
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
+    // The key's header, if there, starts in [lo, hi). A probe at mid (lo <= mid < hi) looks at
+    // the first header from mid on and narrows the range: true when that header is the key's.
+    qint64 lo = 0, hi = n, found = -1;
+    auto probe = [&](qint64 mid) {
         const qint64 at = headerFrom(mid);
         if (at < 0 || at >= hi) {
             hi = mid;
-            continue;
+            return false;
         }
         const int c = compare(at);
-        if (c == 0) return at;
+        if (c == 0) {
+            found = at;
+            return true;
+        }
         if (c < 0)
             lo = at + 1;
         else
             hi = mid;
+        return false;
+    };
+    auto done = [&](qint64 at) {
+        if (near) *near = at;
+        return found;
+    };
+    if (near && *near >= 0 && *near < n) {
+        const qint64 start = *near;
+        // Steps out to both sides until the range lies between them (or they reach its ends).
+        for (qint64 step = kFirstHiveStep; lo < hi && (lo < start - step || hi > start + step); step *= 4) {
+            if (start + step > lo && start + step < hi && probe(start + step)) return done(found);
+            if (start - step > lo && start - step < hi && probe(start - step)) return done(found);
+            if (start + step >= hi && start - step <= lo) break;
+        }
     }
-    return -1;
+    while (lo < hi)
+        if (probe(lo + (hi - lo) / 2)) return done(found);
+    return done(lo);
 }
 
 // The end of the block whose header line starts at `header`: the next key line or the end.
@@ -547,10 +571,11 @@ std::optional<HiveText::Block> HiveText::FindBlockQuickly(const QString& keyPath
     return Scan(keyPath, false, parent, qMax<qsizetype>(0, m_data.size() - tailBytes));
 }
 
-std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes) {
+std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes,
+                                                  qint64* near) {
     const PagedSource src{file};
     const qint64 n = src.Size();
-    const qint64 at = SearchHeader(src, keyPath);
+    const qint64 at = SearchHeader(src, keyPath, near);
     if (at >= 0) {
         const HiveText block(src.Range(at, BlockEnd(src, at)));
         return block.Values({0, block.Data().size()});

@@ -97,8 +97,14 @@ class PagedFile;
 
 // The values of a key, found without reading the whole hive file: a binary search in Wine's
 // order of keys, then the last tailBytes (where keys added by others are); only the pages
-// that needs are read. Nothing when the key is in neither place.
-std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes);
+// that needs are read. Nothing when the key is in neither place. With `near` (an offset, not
+// negative), the search starts there and steps out, which in a hive much like the one that
+// offset comes from reads a page or two instead of a dozen; `near` then says where the key is
+// or would be, for the next hive alike.
+std::optional<QList<HiveValue>> FindValuesQuickly(PagedFile& file, const QString& keyPath, qint64 tailBytes,
+                                                  qint64* near = nullptr);
+// The first step out from `near`, to each side.
+constexpr qint64 kFirstHiveStep = 2048;
 // The same as HiveText's HasHeader and Arch, from the first page only.
 bool HasHiveHeader(PagedFile& file);
 QString HiveArch(PagedFile& file);

@@ -23,6 +23,22 @@ bool ReadAt(int fd, char* out, qint64 size, qint64 offset) {
 }
 } // namespace
 
+void PrefetchPages(const QString& hostPath,
+                   const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges) {
+    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const qint64 size = st.st_size;
+        for (auto [from, to] : ranges(size)) {
+            from = qBound<qint64>(0, from, size) / PagedFile::kPageSize * PagedFile::kPageSize;
+            to = qBound<qint64>(from, to, size);
+            if (to > from) ::posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_WILLNEED);
+        }
+    }
+    ::close(fd);
+}
+
 PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
     // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
     const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

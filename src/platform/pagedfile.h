@@ -5,10 +5,19 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <functional>
+#include <utility>
 
 // The largest hive this program reads whole: far above any real one.
 constexpr qint64 kMaxHiveSize = 512LL * 1024 * 1024;
+
+// Asks the kernel to read byte ranges [from, to) of a regular file into the page cache in the
+// background; `ranges` gets the file's size. The reads are queued together, so that the disk
+// serves them as one batch; nothing waits for them.
+void PrefetchPages(const QString& hostPath,
+                   const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges);
 
 class PagedFile {
 public:

@@ -425,15 +425,32 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
     return WriteFileAtomically(*file, {data.first(edit.from), edit.text, data.sliced(edit.to)});
 }
 
-std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name) {
+namespace {
+// Where keys that others than Wine added to a machine hive are looked for: its end.
+constexpr qint64 kAppendedKeysTail = 8 * 1024;
+} // namespace
+
+std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
+                                         qint64* near) {
     return ReadStableHive(
         prefix + QStringLiteral("/system.reg"), [&](PagedFile& paged) -> std::optional<QString> {
             if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
-            const auto values =
-                FindValuesQuickly(paged, Wow32MachinePath(key, [&] { return HiveArch(paged); }), 8 * 1024);
+            const auto values = FindValuesQuickly(
+                paged, Wow32MachinePath(key, [&] { return HiveArch(paged); }), kAppendedKeysTail, near);
             if (!values) return std::nullopt;
             const HiveValue* v = FindValueNamed(*values, name);
             if (!v || v->Malformed || (v->Type != REG_SZ && v->Type != REG_EXPAND_SZ)) return std::nullopt;
             return StringData(v->Data);
         });
+}
+
+void PrefetchMachineString(const QString& prefix, qint64 near) {
+    PrefetchPages(prefix + QStringLiteral("/system.reg"), [near](qint64 size) {
+        // The header, the tail, and the search's first steps out from `near` with the lines
+        // they touch.
+        QList<std::pair<qint64, qint64>> ranges{{0, PagedFile::kPageSize},
+                                                {size - kAppendedKeysTail - 1, size}};
+        if (near >= 0) ranges.append({near - kFirstHiveStep, near + kFirstHiveStep + 2048});
+        return ranges;
+    });
 }
