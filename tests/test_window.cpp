@@ -210,6 +210,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, tip);
         TForm1 form;
+        // Labels and check boxes fit their text when their page is first shown: each page once.
+        form.show();
+        form.pc->show(); // as after a load
+        for (int i = 0; i < form.pc->count(); ++i)
+            form.pc->setCurrentIndex(i);
         QWidget* w = form.findChild<QWidget*>(name);
         if (!w) w = form.ts_MissionEditHelp->findChild<QWidget*>(name); // the page never offered
         QVERIFY2(w, qPrintable(name));

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QShortcut>
+#include <functional>
+#include <utility>
 
 const QString kContactAddress = QStringLiteral("quelvaris-config@example.org");
 // Free pixels at least between a slider's tick marks and their labels (Fusion leaves three
@@ -30,12 +32,41 @@ template <class T> T* Make(QWidget* parent, const char* name, int x, int y, int 
     return c;
 }
 
+// Labels and check boxes grow to their text, so that none is cut off.
+void FitToText(QWidget* w) {
+    w->resize(qMax(w->width(), w->sizeHint().width()), w->height());
+}
+
+// Runs `fit` once, when `page` is first shown: before it is first painted and on the screen it
+// is shown on. Measuring text and rendering costs time at the start, where no page is shown
+// before the load.
+void OnFirstShow(QWidget* page, std::function<void()> fit) {
+    class Watcher : public QObject {
+    public:
+        Watcher(QWidget* page, std::function<void()> fit) : QObject(page), m_fit(std::move(fit)) {
+            page->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show && watched == parent()) {
+                watched->removeEventFilter(this);
+                m_fit();
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_fit;
+    };
+    new Watcher(page, std::move(fit));
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text) {
     QLabel* l = Make<QLabel>(parent, name, x, y, w, h);
     l->setText(text);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Labels size themselves to their text, so no text is cut off.
-    l->resize(qMax(w, l->sizeHint().width()), h);
     return l;
 }
 
@@ -95,7 +126,6 @@ TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QStri
     TCheckBox* c = Make<TCheckBox>(parent, name, place.x(), place.y(), place.width(), place.height());
     c->setText(text);
     c->setToolTip(Tip(tip));
-    c->resize(qMax(place.width(), c->sizeHint().width()), place.height()); // never cut the text off
     return c;
 }
 
@@ -177,6 +207,7 @@ void TForm1::StartDevEnvCheck(const QByteArray& display) {
 
 void TForm1::BuildControls() {
     Label1 = MakeLabel(this, "Label1", 16, 12, 25, 13, QStringLiteral("Pfad:"));
+    FitToText(Label1);
     edDir = Make<QLineEdit>(this, "edDir", 72, 8, 429, 21);
     ReadOnlyField(edDir);
     sbDir = Make<TSpeedButton>(this, "sbDir", 501, 8, 23, 21);
@@ -253,7 +284,7 @@ void TForm1::BuildControls() {
     Label6 = MakeLabel(pnl_GameSpeed, "Label6", 25, 37, 30, 13, QStringLiteral("200%"));
     for (QLabel* l : {Label4, Label5, Label6}) {
         l->setIndent(2); // a gap between the slider's tick marks and the text
-        l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
+        FitToText(l);
     }
     PlaceTickLabels(tb_GameSpeed, {Label4, Label5, Label6}, pnl_GameSpeed, kTickGap, kFrameGap);
     Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
@@ -273,7 +304,14 @@ void TForm1::BuildControls() {
     bt_MenuAnimationSpeedFactor->setValue(1);
     Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
     Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
+    FitToText(Label8);
+    FitToText(Label9);
     PlaceTickLabels(bt_MenuAnimationSpeedFactor, {Label8, Label9}, pnl_MenuAnimation, kTickGap, kFrameGap);
+    {
+        QImage im(100, 100, QImage::Format_ARGB32_Premultiplied);
+        tb_GameSpeed->render(&im);
+        bt_MenuAnimationSpeedFactor->render(&im);
+    }
 
     // "Profile und Missionen"
     QWidget* m = ts_Mission;
@@ -297,6 +335,19 @@ void TForm1::BuildControls() {
     lb = Make<TListBox>(c, "lb", 8, 24, 145, 268);
     Label12 = MakeLabel(c, "Label12", 168, 8, 36, 13, QStringLiteral("Tasten:"));
     lbKeys = Make<TListBox>(c, "lbKeys", 168, 24, 317, 268);
+
+    // The activation hides the pages and the setup button before the load; hidden from the
+    // start, a page with unloaded values is never painted (nor measured, see below).
+    pc->setVisible(false);
+    btCreateReg->setVisible(false);
+    // The other labels and check boxes of a page fit their text when the page is first shown.
+    // (The speed labels are placed here by what the slider paints: placed at the page's first
+    // show instead, Fusion painted the tick marks in another colour from then on.)
+    for (QWidget* w : {ts_Quelvaris, ts_Mission, ts_Control})
+        OnFirstShow(w, [w] {
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (qobject_cast<QLabel*>(c) || qobject_cast<TCheckBox*>(c)) FitToText(c);
+        });
 
     m_MissionEditHelp = Make<QPlainTextEdit>(ts_MissionEditHelp, "m_MissionEditHelp", 8, 8, 477, 284);
     m_MissionEditHelp->setReadOnly(true);
@@ -441,10 +492,6 @@ void TForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_shown) return;
     m_shown = true;
-    // The activation hides the pages and the setup button before the load; hidden from the
-    // start, a page with unloaded values is never painted.
-    pc->setVisible(false);
-    btCreateReg->setVisible(false);
     if (const QScreen* screen = this->screen()) {
         const QRect r = frameGeometry();
         move(screen->availableGeometry().center() - QPoint(r.width() / 2, r.height() / 2));
