@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("cold, WINEPREFIX given         %s\n", d.Text().constData());
     std::printf("cold, search with its cache    %s  ratio %.2f (target <= 1.2)\n", c.Text().constData(),
                 c.Median() / d.Median());
-    std::printf("cold, first start ever         %s  ratio %.2f\n", f.Text().constData(),
+    std::printf("cold, first start ever         %s  ratio %.2f (target <= 1.5)\n", f.Text().constData(),
                 f.Median() / d.Median());
     const auto [warmSearch, warmDirect] = TimeAlternately(
         runs, [&] { return start(env, false); }, [&] { return start(direct, false); });

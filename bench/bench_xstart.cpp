@@ -111,6 +111,17 @@ int main(int argc, char** argv) {
     std::printf("bare window:          %s\n", bare.Text().constData());
     std::printf("grown hive against the small one: %+.1f %% (target within 3 %%)\n",
                 (big.Median() / small.Median() - 1) * 100);
+    // Each round's editor start against the bare window of the same round: the machine's drift
+    // between rounds falls out.
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ms[k].size(); ++i)
+            ratios.push_back(ms[k][i] / ms[2][i]);
+        const Timings r = Timings::Of(ratios);
+        std::printf("round by round, editor on the %s hive against the bare window: median %.2f (min %.2f, "
+                    "max %.2f)\n",
+                    k == 0 ? "small" : "grown", r.Median(), r.Ms.front(), r.Ms.back());
+    }
 
     // Peak memory, 1.5 s after the caption (the icon's larger sizes come a second after the
     // show): a few runs each, the medians.
