@@ -95,11 +95,12 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     if (given.isEmpty()) search.emplace(roots);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
-    QApplication::setWindowIcon(AppIcon());
+    PrepareAppIcon();
     InstallMsgBoxPresenter();
     // The window is built while the search runs; nothing in it depends on the prefix before
     // it is shown.
     auto form = std::make_unique<TForm1>();
+    QApplication::setWindowIcon(AppIcon()); // drawn while the window was built
     const std::optional<QString> prefix = search ? ChooseGamePrefix(roots, *search) : given;
     if (!prefix) {
         form.reset();

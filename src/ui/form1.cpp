@@ -175,9 +175,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(540, 408);
-    setWindowIcon(AppIcon());
     setFont(WindowFont());
     BuildControls();
+    setWindowIcon(AppIcon()); // after the controls, which take longer than its drawing
     UsePaletteColours();
     ClickOnReturn(this);
     BindEvents();

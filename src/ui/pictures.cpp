@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
+#include <future>
 #include <tuple>
 
 namespace {
@@ -182,8 +183,32 @@ QIcon DrawnAppIcon(int largest) {
 }
 } // namespace
 
+namespace {
+// The first AppIcon's pictures, being drawn.
+std::future<QList<QImage>>& AppIconImages() {
+    static std::future<QList<QImage>> images;
+    return images;
+}
+} // namespace
+
+void PrepareAppIcon() {
+    if (AppIconImages().valid()) return;
+    AppIconImages() = std::async(std::launch::async, [] {
+        QList<QImage> images;
+        for (const int size : kAppIconSizes)
+            if (size <= 32) images << AppIconImage(size);
+        return images;
+    });
+}
+
 QIcon AppIcon() {
-    static const QIcon icon = DrawnAppIcon(32);
+    static const QIcon icon = [] {
+        if (!AppIconImages().valid()) return DrawnAppIcon(32);
+        QIcon drawn;
+        for (const QImage& image : AppIconImages().get())
+            drawn.addPixmap(QPixmap::fromImage(image));
+        return drawn;
+    }();
     return icon;
 }
 
