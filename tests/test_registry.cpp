@@ -51,6 +51,15 @@ QByteArray WithoutStamps(QByteArray hive, const QByteArray& keyHeader) {
 
 namespace {
 // The game's machine hive grown past `bytes` with keys in Wine's order before the game's.
+// The bytes this process has read so far, as the kernel counts them; -1 when unknown.
+qint64 BytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return qint64(-1);
+}
+
 QByteArray GrownGameSystemReg(qsizetype bytes) {
     QByteArray filler;
     for (int i = 0; filler.size() < bytes; ++i)
@@ -557,20 +566,13 @@ private slots:
         TestPrefix p;
         const QByteArray system = GrownGameSystemReg(16 * 1024 * 1024);
         writeHives(p, system, GameUserReg());
-        auto bytesRead = [] {
-            QFile io(QStringLiteral("/proc/self/io"));
-            if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
-            for (const QByteArray& line : io.readAll().split('\n'))
-                if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-            return qint64(-1);
-        };
-        const qint64 before = bytesRead();
+        const qint64 before = BytesRead();
         QVERIFY(before >= 0);
         RegValType b = RegData.InstallPath;
         QVERIFY(ReadRegValue(b));
         QCOMPARE(b.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
         QCOMPARE(ReadMachineString(p.root(), kGameMachineKey, kInstallPathName), std::optional(b.Value));
-        const qint64 read = bytesRead() - before;
+        const qint64 read = BytesRead() - before;
         QVERIFY2(read < 256 * 1024, qPrintable(QString::number(read)));
     }
 
@@ -625,17 +627,10 @@ private slots:
     void searchFromNearbyReadsAFewPages() {
         TestPrefix p;
         writeHives(p, OrderedSystemReg("win64", false, 6 * 1024 * 1024, 10 * 1024 * 1024), GameUserReg());
-        auto bytesRead = [] {
-            QFile io(QStringLiteral("/proc/self/io"));
-            if (!io.open(QIODevice::ReadOnly)) return qint64(-1);
-            for (const QByteArray& line : io.readAll().split('\n'))
-                if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-            return qint64(-1);
-        };
         auto readFrom = [&](qint64& near) {
-            const qint64 before = bytesRead();
+            const qint64 before = BytesRead();
             const auto found = ReadMachineString(p.root(), kGameMachineKey, kInstallPathName, &near);
-            const qint64 read = bytesRead() - before;
+            const qint64 read = BytesRead() - before;
             return found ? qint64(-1) : read;
         };
         qint64 place = -1;
