@@ -1,6 +1,8 @@
 #pragma once
 // Wine 8 style hive files of our own invention, for tests.
 #include <QByteArray>
+#include <QList>
+#include <utility>
 
 inline QByteArray HiveFile(bool machine, const char* arch, const QByteArray& body) {
     QByteArray h = "WINE REGISTRY Version 2\n";
@@ -57,4 +59,21 @@ inline QByteArray OrderedSystemReg(const char* arch, bool withGame, qsizetype be
         body += "\n[" + game +
                 "] 1797385621\n#time=1dd8cff58287904\n\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n";
     return HiveFile(true, arch, body + filler("System\\\\Filler", after));
+}
+
+// Large machine hives of unlike layouts, each with whether it holds the game: the key near
+// the middle, the same hive without it, the key far from there, another arch, the key added
+// at the end (by another program than Wine), a hive that is mostly keys after the key's place.
+inline QList<std::pair<QByteArray, bool>> UnlikeSystemRegs() {
+    return {
+        {OrderedSystemReg("win64", true, 300 * 1024, 300 * 1024), true},
+        {OrderedSystemReg("win64", false, 300 * 1024, 300 * 1024), false},
+        {OrderedSystemReg("win64", true, 900 * 1024, 20 * 1024), true},
+        {OrderedSystemReg("win32", true, 100 * 1024, 500 * 1024), true},
+        {OrderedSystemReg("win64", false, 200 * 1024, 200 * 1024) +
+             "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n"
+             "\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n",
+         true},
+        {OrderedSystemReg("win64", false, 50 * 1024, 1024 * 1024), false},
+    };
 }

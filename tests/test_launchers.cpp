@@ -368,19 +368,9 @@ private slots:
 
     // Large hives of unlike layouts in one search (the key far from where the first hive read
     // has it, another arch, the key added at the end, hives without it): each is found or
-    // passed over as on its own, whichever of them the search reads first.
+    // passed over as on its own, in whichever order the launcher lists them.
     void searchAcrossUnlikeHives() {
-        const QList<std::pair<QByteArray, bool>> layouts{
-            {OrderedSystemReg("win64", true, 300 * 1024, 300 * 1024), true},
-            {OrderedSystemReg("win64", false, 300 * 1024, 300 * 1024), false},
-            {OrderedSystemReg("win64", true, 900 * 1024, 20 * 1024), true},
-            {OrderedSystemReg("win32", true, 100 * 1024, 500 * 1024), true},
-            {OrderedSystemReg("win64", false, 200 * 1024, 200 * 1024) +
-                 "\n[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris] 1797385621\n"
-                 "\"INSTALL_PATH\"=\"C:\\\\Games\\\\Quelvaris\\\\\"\n",
-             true},
-            {OrderedSystemReg("win64", false, 50 * 1024, 1024 * 1024), false},
-        };
+        const QList<std::pair<QByteArray, bool>> layouts = UnlikeSystemRegs();
         for (qsizetype first = 0; first < layouts.size(); ++first) {
             ScratchHome h;
             QStringList expected;

@@ -621,6 +621,34 @@ private slots:
         QCOMPARE(near, place);
     }
 
+    // Started where another hive has the key (in proportion to their sizes, as the search of
+    // many prefixes starts), the search finds what it finds from the middle and ends where that
+    // ends, for every pair of unlike hives.
+    void searchFromAnotherHive() {
+        TestPrefix p;
+        const QString file = p.root() + QStringLiteral("/system.reg");
+        const QList<std::pair<QByteArray, bool>> hives = UnlikeSystemRegs();
+        auto search = [&](const QByteArray& hive, qint64& near) {
+            TestPrefix::write(file, hive);
+            return ReadMachineString(p.root(), kGameMachineKey, kInstallPathName, &near);
+        };
+        for (qsizetype s = 0; s < hives.size(); ++s) {
+            qint64 place = -1;
+            search(hives[s].first, place);
+            QVERIFY(place > 0);
+            for (qsizetype t = 0; t < hives.size(); ++t) {
+                const QString pair = QStringLiteral("from hive %1 in hive %2").arg(s).arg(t);
+                qint64 plainEnd = -1;
+                const auto plain = search(hives[t].first, plainEnd);
+                QVERIFY2(plain.has_value() == hives[t].second, qPrintable(pair));
+                qint64 near =
+                    qint64(double(place) * double(hives[t].first.size()) / double(hives[s].first.size()));
+                QVERIFY2(search(hives[t].first, near) == plain, qPrintable(pair));
+                QVERIFY2(near == plainEnd, qPrintable(pair));
+            }
+        }
+    }
+
     // Started at the place the key has in a hive alike, the search of a large hive reads its
     // header, the page or two there and the tail, fewer than half the pages it reads from the
     // middle (the bytes this process reads, as the kernel counts them).

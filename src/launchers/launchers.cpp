@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -660,11 +661,22 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     }
     if (!toRead.empty()) {
         // The prefixes of one launcher are mostly made by one Wine, so their hives hold the key
-        // at about the same place: where the first hive has it, the others are searched first.
-        // Their pages there, their headers and ends are asked of the disk together beforehand,
-        // a batch ahead of the reading, so that no more than two batches' pages wait in memory.
-        qint64 near = -1;
-        readings[size_t(toRead.front())].dir = GameInstallDir(candidates[toRead.front()].Prefix, &near);
+        // at about the same place: the hive of the middle size is read first, and where it has
+        // the key (in proportion to the size), the others are searched first. Their pages
+        // there, their headers and ends are asked of the disk together beforehand, a batch
+        // ahead of the reading, so that no more than two batches' pages wait in memory.
+        auto size = [&](qsizetype i) { return candidates[i].Hive.Size; };
+        std::nth_element(toRead.begin(), toRead.begin() + qsizetype(toRead.size() / 2), toRead.end(),
+                         [&](qsizetype a, qsizetype b) { return size(a) < size(b); });
+        std::swap(toRead.front(), toRead[toRead.size() / 2]);
+        const qsizetype first = toRead.front();
+        qint64 place = -1;
+        readings[size_t(first)].dir = GameInstallDir(candidates[first].Prefix, &place);
+        auto near = [&](qsizetype i) {
+            if (place < 0 || size(first) <= 0) return qint64(-1);
+            return size(i) == size(first) ? place
+                                          : qint64(double(place) * double(size(i)) / double(size(first)));
+        };
         constexpr size_t kBatch = 256;
         auto batch = [&](size_t k) {
             const size_t from = qMin(toRead.size(), 1 + k * kBatch);
@@ -673,7 +685,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         };
         auto prefetch = [&](const std::vector<qsizetype>& hives) {
             for (const qsizetype i : hives)
-                PrefetchMachineString(candidates[i].Prefix, near);
+                PrefetchMachineString(candidates[i].Prefix, near(i));
         };
         std::vector<qsizetype> current = batch(0);
         prefetch(current);
@@ -681,7 +693,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             std::vector<qsizetype> next = batch(k + 1);
             prefetch(next);
             ForEachInParallel(current, [&](qsizetype i) {
-                qint64 from = near;
+                qint64 from = near(i);
                 readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from);
             });
             current = std::move(next);
