@@ -71,6 +71,14 @@ public:
         MakePath(dir + QStringLiteral("/dosdevices"));
         ::symlink("../drive_c", EncodeFileName(dir + QStringLiteral("/dosdevices/c:")).constData());
     }
+    // Out of the page cache, as after a boot.
+    static void DropFromPageCache(const QString& path) {
+        const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fsync(fd), 0); // only pages on the disk can be dropped
+        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        ::close(fd);
+    }
     static void Link(const QString& target, const QString& link) {
         MakePath(link.left(link.lastIndexOf(u'/')));
         QVERIFY(::symlink(EncodeFileName(target).constData(), EncodeFileName(link).constData()) == 0);
@@ -368,7 +376,8 @@ private slots:
 
     // Large hives of unlike layouts in one search (the key far from where the first hive read
     // has it, another arch, the key added at the end, hives without it): each is found or
-    // passed over as on its own, in whichever order the launcher lists them.
+    // passed over as on its own, in whichever order the launcher lists them, in memory or
+    // dropped from the page cache (then their pages are asked for beforehand).
     void searchAcrossUnlikeHives() {
         const QList<std::pair<QByteArray, bool>> layouts = UnlikeSystemRegs();
         for (qsizetype first = 0; first < layouts.size(); ++first) {
@@ -378,6 +387,7 @@ private slots:
                 const auto& [hive, withGame] = layouts[(first + k) % layouts.size()];
                 const QString prefix = h.Path(".local/share/Steam/steamapps/compatdata/%1/pfx").arg(100 + k);
                 ScratchHome::Write(prefix + QStringLiteral("/system.reg"), hive);
+                if (first % 2) ScratchHome::DropFromPageCache(prefix + QStringLiteral("/system.reg"));
                 if (withGame) expected << prefix;
             }
             QStringList found;

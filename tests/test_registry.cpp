@@ -649,6 +649,27 @@ private slots:
         }
     }
 
+    // Whether a hive is in the page cache: after it was dropped from there, no; once read, yes;
+    // a missing or empty file, no.
+    void pageCacheState() {
+        TestPrefix p;
+        const QString file = p.root() + QStringLiteral("/system.reg");
+        TestPrefix::write(file, OrderedSystemReg("win64", false, 300 * 1024, 300 * 1024));
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fsync(fd), 0); // only written pages on the disk can be dropped
+        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        ::close(fd);
+        QVERIFY(!InPageCache(file));
+        QVERIFY(!MachineHiveInPageCache(p.root()));
+        QVERIFY(!ReadMachineString(p.root(), kGameMachineKey, kInstallPathName)); // reads the header and tail
+        QVERIFY(InPageCache(file));
+        QVERIFY(MachineHiveInPageCache(p.root()));
+        TestPrefix::write(file, QByteArray());
+        QVERIFY(!InPageCache(file));
+        QVERIFY(!InPageCache(p.root() + QStringLiteral("/none.reg")));
+    }
+
     // Started at the place the key has in a hive alike, the search of a large hive reads its
     // header, the page or two there and the tail, fewer than half the pages it reads from the
     // middle (the bytes this process reads, as the kernel counts them).

@@ -662,14 +662,18 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
     if (!toRead.empty()) {
         // The prefixes of one launcher are mostly made by one Wine, so their hives hold the key
         // at about the same place: the hive of the middle size is read first, and where it has
-        // the key (in proportion to the size), the others are searched first. Their pages
-        // there, their headers and ends are asked of the disk together beforehand, a batch
-        // ahead of the reading, so that no more than two batches' pages wait in memory.
+        // the key (in proportion to the size), the others are searched first. When they are
+        // not in memory, their pages there, their headers and ends are asked of the disk
+        // together beforehand, a batch ahead of the reading, so that no more than two batches'
+        // pages wait in memory.
         auto size = [&](qsizetype i) { return candidates[i].Hive.Size; };
         std::nth_element(toRead.begin(), toRead.begin() + qsizetype(toRead.size() / 2), toRead.end(),
                          [&](qsizetype a, qsizetype b) { return size(a) < size(b); });
         std::swap(toRead.front(), toRead[toRead.size() / 2]);
         const qsizetype first = toRead.front();
+        // Asking for pages that are in memory already costs more than it saves; the first
+        // hive's state stands for the others'.
+        const bool cold = !MachineHiveInPageCache(candidates[first].Prefix);
         qint64 place = -1;
         readings[size_t(first)].dir = GameInstallDir(candidates[first].Prefix, &place);
         auto near = [&](qsizetype i) {
@@ -677,13 +681,14 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             return size(i) == size(first) ? place
                                           : qint64(double(place) * double(size(i)) / double(size(first)));
         };
-        constexpr size_t kBatch = 256;
+        const size_t batchSize = cold ? 256 : toRead.size(); // in memory: all in one go
         auto batch = [&](size_t k) {
-            const size_t from = qMin(toRead.size(), 1 + k * kBatch);
+            const size_t from = qMin(toRead.size(), 1 + k * batchSize);
             return std::vector<qsizetype>(toRead.begin() + from,
-                                          toRead.begin() + qMin(toRead.size(), from + kBatch));
+                                          toRead.begin() + qMin(toRead.size(), from + batchSize));
         };
         auto prefetch = [&](const std::vector<qsizetype>& hives) {
+            if (!cold) return;
             for (const qsizetype i : hives)
                 PrefetchMachineString(candidates[i].Prefix, near(i));
         };

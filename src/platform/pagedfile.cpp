@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,20 @@ void PrefetchPages(const QString& hostPath,
         }
     }
     ::close(fd);
+}
+
+bool InPageCache(const QString& hostPath) {
+    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool cached = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    for (const off_t at : {off_t(0), off_t(st.st_size - 1)}) {
+        char byte;
+        iovec v{&byte, 1};
+        cached = cached && ::preadv2(fd, &v, 1, at, RWF_NOWAIT) == 1;
+    }
+    ::close(fd);
+    return cached;
 }
 
 PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {

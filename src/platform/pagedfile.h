@@ -19,6 +19,10 @@ constexpr qint64 kMaxHiveSize = 512LL * 1024 * 1024;
 void PrefetchPages(const QString& hostPath,
                    const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges);
 
+// Whether the first and the last byte of a regular file are in the page cache: read without
+// waiting for the disk. False when that cannot be told (a file system that cannot say).
+bool InPageCache(const QString& hostPath);
+
 class PagedFile {
 public:
     // What one read fetches at least. On a cold cache each page read costs the kernel (and a

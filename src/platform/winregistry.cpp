@@ -444,6 +444,10 @@ std::optional<QString> ReadMachineString(const QString& prefix, const QString& k
         });
 }
 
+bool MachineHiveInPageCache(const QString& prefix) {
+    return InPageCache(prefix + QStringLiteral("/system.reg"));
+}
+
 void PrefetchMachineString(const QString& prefix, qint64 near) {
     PrefetchPages(prefix + QStringLiteral("/system.reg"), [near](qint64 size) {
         // The header, the tail, and the search's first steps out from `near` with the lines

@@ -96,6 +96,8 @@ std::optional<QString> ReadMachineString(const QString& prefix, const QString& k
 // hive that ReadMachineString reads when the key is near `near` (-1: none): read afterwards,
 // a hive not in the page cache waits for one batch of disk reads instead of several in turn.
 void PrefetchMachineString(const QString& prefix, qint64 near);
+// Whether the prefix's machine hive is in the page cache (see InPageCache).
+bool MachineHiveInPageCache(const QString& prefix);
 
 // The hive file's architecture ("win32", "win64"): from the hive itself, else the other
 // hive, else whether the prefix has a syswow64 folder.
