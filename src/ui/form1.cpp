@@ -307,11 +307,6 @@ void TForm1::BuildControls() {
     FitToText(Label8);
     FitToText(Label9);
     PlaceTickLabels(bt_MenuAnimationSpeedFactor, {Label8, Label9}, pnl_MenuAnimation, kTickGap, kFrameGap);
-    {
-        QImage im(100, 100, QImage::Format_ARGB32_Premultiplied);
-        tb_GameSpeed->render(&im);
-        bt_MenuAnimationSpeedFactor->render(&im);
-    }
 
     // "Profile und Missionen"
     QWidget* m = ts_Mission;
