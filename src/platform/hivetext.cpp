@@ -535,7 +535,7 @@ qint64 SearchHeader(const Source& src, const QString& keyPath, qint64* near = nu
     if (near && *near >= 0 && *near < n) {
         const qint64 start = *near;
         // Steps out to both sides until the range lies between them (or they reach its ends).
-        for (qint64 step = kFirstHiveStep; lo < hi && (lo < start - step || hi > start + step); step *= 4) {
+        for (qint64 step = kFirstHiveStep; lo < hi; step *= 4) {
             if (start + step > lo && start + step < hi && probe(start + step)) return done(found);
             if (start - step > lo && start - step < hi && probe(start - step)) return done(found);
             if (start + step >= hi && start - step <= lo) break;
