@@ -173,42 +173,41 @@ QIcon PadlockIcon() {
 }
 
 namespace {
-// Painted like the window's pictures, so that no image plugin has to be loaded at start;
-// the installed icons are made from the same drawing.
-QIcon DrawnAppIcon(int largest) {
-    QIcon drawn;
+// The icon's pictures in the sizes up to `largest`. Painted like the window's pictures, so
+// that no image plugin has to be loaded at start; the installed icons are made from the same
+// drawing.
+QList<QImage> AppIconImages(int largest) {
+    QList<QImage> images;
     for (const int size : kAppIconSizes)
-        if (size <= largest) drawn.addPixmap(QPixmap::fromImage(AppIconImage(size)));
-    return drawn;
+        if (size <= largest) images << AppIconImage(size);
+    return images;
 }
-} // namespace
 
-namespace {
+QIcon IconOf(const QList<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+QIcon DrawnAppIcon(int largest) {
+    return IconOf(AppIconImages(largest));
+}
+
 // The first AppIcon's pictures, being drawn.
-std::future<QList<QImage>>& AppIconImages() {
+std::future<QList<QImage>>& PreparedAppIcon() {
     static std::future<QList<QImage>> images;
     return images;
 }
 } // namespace
 
 void PrepareAppIcon() {
-    if (AppIconImages().valid()) return;
-    AppIconImages() = std::async(std::launch::async, [] {
-        QList<QImage> images;
-        for (const int size : kAppIconSizes)
-            if (size <= 32) images << AppIconImage(size);
-        return images;
-    });
+    if (PreparedAppIcon().valid()) return;
+    PreparedAppIcon() = std::async(std::launch::async, [] { return AppIconImages(32); });
 }
 
 QIcon AppIcon() {
-    static const QIcon icon = [] {
-        if (!AppIconImages().valid()) return DrawnAppIcon(32);
-        QIcon drawn;
-        for (const QImage& image : AppIconImages().get())
-            drawn.addPixmap(QPixmap::fromImage(image));
-        return drawn;
-    }();
+    static const QIcon icon = PreparedAppIcon().valid() ? IconOf(PreparedAppIcon().get()) : DrawnAppIcon(32);
     return icon;
 }
 
