@@ -22,29 +22,39 @@ bool ReadAt(int fd, char* out, qint64 size, qint64 offset) {
     }
     return true;
 }
+
+// The file opened for reading, -1 when it cannot be or is no regular file. Non-blocking open
+// and a regular-file check: a FIFO or device must not hang the editor.
+int OpenRegularFile(const QString& hostPath, struct stat& st) {
+    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 void PrefetchPages(const QString& hostPath,
                    const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges) {
-    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const qint64 size = st.st_size;
-        for (auto [from, to] : ranges(size)) {
-            from = qBound<qint64>(0, from, size) / PagedFile::kPageSize * PagedFile::kPageSize;
-            to = qBound<qint64>(from, to, size);
-            if (to > from) ::posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_WILLNEED);
-        }
+    const int fd = OpenRegularFile(hostPath, st);
+    if (fd < 0) return;
+    const qint64 size = st.st_size;
+    for (auto [from, to] : ranges(size)) {
+        from = qBound<qint64>(0, from, size) / PagedFile::kPageSize * PagedFile::kPageSize;
+        to = qBound<qint64>(from, to, size);
+        if (to > from) ::posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_WILLNEED);
     }
     ::close(fd);
 }
 
 bool InPageCache(const QString& hostPath) {
-    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st;
-    bool cached = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    const int fd = OpenRegularFile(hostPath, st);
+    if (fd < 0) return false;
+    bool cached = st.st_size > 0;
     for (const off_t at : {off_t(0), off_t(st.st_size - 1)}) {
         char byte;
         iovec v{&byte, 1};
@@ -55,14 +65,9 @@ bool InPageCache(const QString& hostPath) {
 }
 
 PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
-    // Non-blocking open and a regular-file check: a FIFO or device must not hang the editor.
-    const int fd = ::open(EncodeFileName(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
+    const int fd = OpenRegularFile(hostPath, st);
+    if (fd < 0) return;
     m_fd = fd;
     m_opened = IdentityFromStat(st);
     if (Size() <= wholeBelow)
