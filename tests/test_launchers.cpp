@@ -6,6 +6,7 @@
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "pagecache.h"
 #include "platform/filename.h"
 #include "ui/prefixdialog.h"
 
@@ -70,14 +71,6 @@ public:
         MakePath(dir + QStringLiteral("/drive_c/Games/Quelvaris2"));
         MakePath(dir + QStringLiteral("/dosdevices"));
         ::symlink("../drive_c", EncodeFileName(dir + QStringLiteral("/dosdevices/c:")).constData());
-    }
-    // Out of the page cache, as after a boot.
-    static void DropFromPageCache(const QString& path) {
-        const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::fsync(fd), 0); // only pages on the disk can be dropped
-        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-        ::close(fd);
     }
     static void Link(const QString& target, const QString& link) {
         MakePath(link.left(link.lastIndexOf(u'/')));
@@ -387,7 +380,7 @@ private slots:
                 const auto& [hive, withGame] = layouts[(first + k) % layouts.size()];
                 const QString prefix = h.Path(".local/share/Steam/steamapps/compatdata/%1/pfx").arg(100 + k);
                 ScratchHome::Write(prefix + QStringLiteral("/system.reg"), hive);
-                if (first % 2) ScratchHome::DropFromPageCache(prefix + QStringLiteral("/system.reg"));
+                if (first % 2) DropFromPageCache(prefix + QStringLiteral("/system.reg"));
                 if (withGame) expected << prefix;
             }
             QStringList found;

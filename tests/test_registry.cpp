@@ -1,5 +1,6 @@
 #include "hivefixture.h"
 #include "lockholder.h"
+#include "pagecache.h"
 #include "platform/hivetext.h"
 #include "platform/pagedfile.h"
 #include "platform/winregistry.h"
@@ -655,11 +656,7 @@ private slots:
         TestPrefix p;
         const QString file = p.root() + QStringLiteral("/system.reg");
         TestPrefix::write(file, OrderedSystemReg("win64", false, 300 * 1024, 300 * 1024));
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::fsync(fd), 0); // only written pages on the disk can be dropped
-        QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-        ::close(fd);
+        DropFromPageCache(file);
         QVERIFY(!InPageCache(file));
         QVERIFY(!MachineHiveInPageCache(p.root()));
         QVERIFY(!ReadMachineString(p.root(), kGameMachineKey, kInstallPathName)); // reads the header and tail
