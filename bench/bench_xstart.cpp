@@ -92,17 +92,28 @@ int main(int argc, char** argv) {
                 size(grown), qPrintable(xvfb.Name()), runs);
 
     // The three in turn, so that the machine's drift hits them alike; one unmeasured run each.
-    const std::function<double()> starts[] = {
-        [&] { return TimeToCaption(dpy, editor, {}, env, stamped); },
-        [&] { return TimeToCaption(dpy, editor, {}, grownEnv, stamped); },
-        [&] { return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle); },
+    // Each also until its window is drawn as it stays: the caption comes before the rest of the
+    // load, and the loaded window is painted after it.
+    const std::function<double(double*)> starts[] = {
+        [&](double* painted) { return TimeToCaption(dpy, editor, {}, env, stamped, nullptr, 0, painted); },
+        [&](double* painted) {
+            return TimeToCaption(dpy, editor, {}, grownEnv, stamped, nullptr, 0, painted);
+        },
+        [&](double* painted) {
+            return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, nullptr, 0, painted);
+        },
     };
-    std::vector<double> ms[3];
-    for (const auto& start : starts)
-        start();
+    std::vector<double> ms[3], painted[3];
+    for (const auto& start : starts) {
+        double unused;
+        start(&unused);
+    }
     for (int i = 0; i < runs; ++i)
-        for (int k = 0; k < 3; ++k)
-            ms[k].push_back(starts[k]());
+        for (int k = 0; k < 3; ++k) {
+            double drawn = -1;
+            ms[k].push_back(starts[k](&drawn));
+            painted[k].push_back(drawn);
+        }
     const Timings small = Timings::Of(ms[0]), big = Timings::Of(ms[1]), bare = Timings::Of(ms[2]);
     std::printf("editor, %4.1f MB hive: %s  ratio %.2f (target <= 1.1)\n", size(prefix),
                 small.Text().constData(), small.Median() / bare.Median());
@@ -111,6 +122,12 @@ int main(int argc, char** argv) {
     std::printf("bare window:          %s\n", bare.Text().constData());
     std::printf("grown hive against the small one: %+.1f %% (target within 3 %%)\n",
                 (big.Median() / small.Median() - 1) * 100);
+    const Timings smallDrawn = Timings::Of(painted[0]), bigDrawn = Timings::Of(painted[1]),
+                  bareDrawn = Timings::Of(painted[2]);
+    std::printf(
+        "to the window drawn as it stays: editor %s (%.2f) and %s (%.2f, grown hive), bare window %s\n",
+        smallDrawn.Text().constData(), smallDrawn.Median() / bareDrawn.Median(), bigDrawn.Text().constData(),
+        bigDrawn.Median() / bareDrawn.Median(), bareDrawn.Text().constData());
     // Each round's editor start against the bare window of the same round: the machine's drift
     // between rounds falls out.
     for (int k = 0; k < 2; ++k) {

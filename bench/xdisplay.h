@@ -8,6 +8,8 @@
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <optional>
 #include <unistd.h>
 
 // The editor a start-up benchmark times: the one given second on its command line, else the
@@ -71,6 +73,39 @@ bool NameShown(Display* dpy, const QByteArray& name) {
     return found;
 }
 
+// Drawing anywhere on the screen, as the X server reports it (DAMAGE on the root window, which
+// covers what its children draw).
+class ScreenDrawing {
+public:
+    explicit ScreenDrawing(Display* dpy) : m_dpy(dpy) {
+        int error = 0;
+        if (XDamageQueryExtension(dpy, &m_event, &error))
+            m_damage = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
+        Drawn();
+    }
+    ~ScreenDrawing() {
+        if (m_damage) XDamageDestroy(m_dpy, m_damage);
+        XSync(m_dpy, True);
+    }
+    bool Valid() const { return m_damage != 0; }
+    // Takes the reports that came since the last call: whether one told of drawing.
+    bool Drawn() {
+        bool drawn = false;
+        while (XPending(m_dpy)) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            drawn = drawn || e.type == m_event + XDamageNotify;
+        }
+        if (drawn) XDamageSubtract(m_dpy, m_damage, None, None);
+        return drawn;
+    }
+
+private:
+    Display* m_dpy;
+    int m_event = 0;
+    Damage m_damage = 0;
+};
+
 // A process's peak resident memory so far (VmHWM), in KiB; -1 when it cannot be read.
 qint64 PeakKb(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -81,20 +116,27 @@ qint64 PeakKb(qint64 pid) {
 }
 
 // The milliseconds from a program's start until the caption is on the X server. With
-// `peakKb`, the program then runs on for `settleMs` (what it does after the load counts) and
-// its peak resident memory is taken.
+// `paintedMs`, also until its window is drawn as the player sees it once started: the last
+// drawing on the screen before it stays unchanged for half a second, or the caption if that came
+// later. With `peakKb`, the program then runs on for `settleMs` (what it does after the load
+// counts) and its peak resident memory is taken.
 double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
                      const QProcessEnvironment& env, const QByteArray& caption, qint64* peakKb = nullptr,
-                     int settleMs = 1500) {
+                     int settleMs = 1500, double* paintedMs = nullptr) {
+    std::optional<ScreenDrawing> drawing;
+    if (paintedMs) drawing.emplace(dpy);
     TimedStart run(program, args, env);
-    double ms = -1;
+    double ms = -1, drawn = -1;
     while (run.Clock.elapsed() < 20000) {
-        if (NameShown(dpy, caption)) {
+        if (drawing && drawing->Drawn()) drawn = run.Ms();
+        if (ms < 0 && NameShown(dpy, caption)) {
             ms = run.Ms();
-            break;
+            if (!drawing) break;
         }
+        if (ms >= 0 && run.Ms() - qMax(ms, drawn) > 500) break;
         QThread::usleep(500);
     }
+    if (paintedMs) *paintedMs = ms >= 0 && drawing->Valid() ? qMax(ms, drawn) : -1;
     if (peakKb && ms >= 0) {
         QThread::msleep(settleMs);
         *peakKb = PeakKb(run.Process.processId());
@@ -104,6 +146,9 @@ double TimeToCaption(Display* dpy, const QString& program, const QStringList& ar
     if (ms < 0) {
         ++FailedMeasurements();
         std::fprintf(stderr, "%s never showed the caption %s\n", qPrintable(program), caption.constData());
+    } else if (paintedMs && *paintedMs < 0) {
+        ++FailedMeasurements();
+        std::fprintf(stderr, "the X server reports no drawing (DAMAGE)\n");
     }
     return ms;
 }
