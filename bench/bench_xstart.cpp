@@ -94,24 +94,24 @@ int main(int argc, char** argv) {
     // The three in turn, so that the machine's drift hits them alike; one unmeasured run each.
     // Each also until its window is drawn as it stays: the caption comes before the rest of the
     // load, and the loaded window is painted after it.
-    const std::function<double(double*)> starts[] = {
-        [&](double* painted) { return TimeToCaption(dpy, editor, {}, env, stamped, nullptr, 0, painted); },
-        [&](double* painted) {
-            return TimeToCaption(dpy, editor, {}, grownEnv, stamped, nullptr, 0, painted);
-        },
-        [&](double* painted) {
-            return TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, nullptr, 0, painted);
-        },
+    struct Start {
+        QString Program;
+        QStringList Args;
+        const QProcessEnvironment& Env;
+        QByteArray Caption;
+    };
+    const Start starts[] = {
+        {editor, {}, env, stamped}, {editor, {}, grownEnv, stamped}, {self, {"--bare"}, env, kBareTitle}};
+    auto start = [&](const Start& s, double* painted, qint64* peakKb = nullptr) {
+        return TimeToCaption(dpy, s.Program, s.Args, s.Env, s.Caption, peakKb, 1500, painted);
     };
     std::vector<double> ms[3], painted[3];
-    for (const auto& start : starts) {
-        double unused;
-        start(&unused);
-    }
+    for (const Start& s : starts)
+        start(s, nullptr);
     for (int i = 0; i < runs; ++i)
         for (int k = 0; k < 3; ++k) {
             double drawn = -1;
-            ms[k].push_back(starts[k](&drawn));
+            ms[k].push_back(start(starts[k], &drawn));
             painted[k].push_back(drawn);
         }
     const Timings small = Timings::Of(ms[0]), big = Timings::Of(ms[1]), bare = Timings::Of(ms[2]);
@@ -144,13 +144,11 @@ int main(int argc, char** argv) {
     // show): a few runs each, the medians.
     std::vector<double> kb[3];
     for (int i = 0; i < qMax(1, Rounds(3)); ++i) {
-        qint64 peak = -1;
-        TimeToCaption(dpy, editor, {}, env, stamped, &peak);
-        kb[0].push_back(double(peak));
-        TimeToCaption(dpy, editor, {}, grownEnv, stamped, &peak);
-        kb[1].push_back(double(peak));
-        TimeToCaption(dpy, self, {"--bare"}, env, kBareTitle, &peak);
-        kb[2].push_back(double(peak));
+        for (int k = 0; k < 3; ++k) {
+            qint64 peak = -1;
+            start(starts[k], nullptr, &peak);
+            kb[k].push_back(double(peak));
+        }
     }
     const double m0 = Timings::Of(kb[0]).Median(), m1 = Timings::Of(kb[1]).Median(),
                  mb = Timings::Of(kb[2]).Median();
