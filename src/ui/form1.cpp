@@ -269,7 +269,7 @@ void TForm1::BuildControls() {
     cb_GameSpeed->setFocusPolicy(Qt::NoFocus);
     pnl_GameSpeed = Make<QFrame>(q, "pnl_GameSpeed", 312, 56, 57, 57);
     RaisedPanel(pnl_GameSpeed);
-    tb_GameSpeed = Make<QSlider>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
+    tb_GameSpeed = Make<TTrackBar>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
     tb_GameSpeed->setOrientation(Qt::Vertical);
     tb_GameSpeed->setInvertedAppearance(true); // position 0 at the top
     tb_GameSpeed->setInvertedControls(true);
@@ -294,7 +294,7 @@ void TForm1::BuildControls() {
     pnl_MenuAnimation = Make<QFrame>(q, "pnl_MenuAnimation", 312, 128, 148, 42);
     RaisedPanel(pnl_MenuAnimation);
     bt_MenuAnimationSpeedFactor =
-        Make<QSlider>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
+        Make<TTrackBar>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
     bt_MenuAnimationSpeedFactor->setOrientation(Qt::Horizontal);
     bt_MenuAnimationSpeedFactor->setRange(0, 6);
     bt_MenuAnimationSpeedFactor->setSingleStep(1);

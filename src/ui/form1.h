@@ -75,14 +75,14 @@ public:
     QLabel* Label3;
     QLineEdit* cb_GameSpeed;
     QFrame* pnl_GameSpeed;
-    QSlider* tb_GameSpeed;
+    TTrackBar* tb_GameSpeed;
     QLabel* Label4;
     QLabel* Label5;
     QLabel* Label6;
     QLabel* Label7;
     QLineEdit* edAnSpd;
     QFrame* pnl_MenuAnimation;
-    QSlider* bt_MenuAnimationSpeedFactor;
+    TTrackBar* bt_MenuAnimationSpeedFactor;
     QLabel* Label8;
     QLabel* Label9;
 

@@ -1,9 +1,11 @@
 #include "ui/ticklabels.h"
 
+#include "ui/widgets.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QSlider>
+#include <QPainter>
 #include <climits>
 #include <cmath>
 
@@ -32,13 +34,9 @@ int TickLabelShift(const QList<TickLabelExtents>& labels, qreal scale, int toTic
 }
 
 namespace {
-// The first and last device-pixel column (alongX) or row that a widget paints, in its
-// parent's device coordinates.
-std::pair<int, int> PaintedSpan(QWidget* w, qreal scale, bool alongX) {
-    QImage image((QSizeF(w->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+// The first and last device-pixel column (alongX) or row with any paint on `image`, offset by
+// `origin` logical pixels.
+std::pair<int, int> PaintedSpan(const QImage& image, int origin, qreal scale, bool alongX) {
     int first = INT_MAX, last = INT_MIN;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -49,15 +47,41 @@ std::pair<int, int> PaintedSpan(QWidget* w, qreal scale, bool alongX) {
                 last = qMax(last, at);
             }
     }
-    const int origin = int(std::lround((alongX ? w->x() : w->y()) * scale));
-    return {first + origin, last + origin};
+    const int offset = int(std::lround(origin * scale));
+    return {first + offset, last + offset};
+}
+
+QImage Canvas(QWidget* w, qreal scale) {
+    QImage image((QSizeF(w->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// What a widget paints, in its parent's device coordinates.
+std::pair<int, int> PaintedSpan(QWidget* w, qreal scale, bool alongX) {
+    QImage image = Canvas(w, scale);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return PaintedSpan(image, alongX ? w->x() : w->y(), scale, alongX);
+}
+
+// What a slider's tick marks paint, in its parent's device coordinates. (The groove and the
+// handle lie on the near side of the ticks; painting them too would only cost time.)
+std::pair<int, int> TickSpan(TTrackBar* slider, qreal scale, bool alongX) {
+    QImage image = Canvas(slider, scale);
+    {
+        QPainter painter(&image);
+        slider->PaintTickMarks(&painter);
+    }
+    return PaintedSpan(image, alongX ? slider->x() : slider->y(), scale, alongX);
 }
 } // namespace
 
-void PlaceTickLabels(QSlider* slider, const QList<QLabel*>& labels, QFrame* panel, int toTicks, int toFrame) {
+void PlaceTickLabels(TTrackBar* slider, const QList<QLabel*>& labels, QFrame* panel, int toTicks,
+                     int toFrame) {
     const qreal scale = slider->devicePixelRatioF();
     const bool beside = slider->orientation() == Qt::Vertical;
-    const int ticksEnd = PaintedSpan(slider, scale, beside).second;
+    const int ticksEnd = TickSpan(slider, scale, beside).second;
     const int frameStart =
         int(std::lround(((beside ? panel->width() : panel->height()) - panel->frameWidth()) * scale));
     QList<TickLabelExtents> extents;

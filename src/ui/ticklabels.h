@@ -5,7 +5,7 @@
 
 class QFrame;
 class QLabel;
-class QSlider;
+class TTrackBar;
 
 // Extents along the axis across the ticks (x beside a vertical slider, y below a horizontal
 // one), in device pixels: the last line the ticks paint, the first and last line the text
@@ -26,4 +26,5 @@ int TickLabelShift(const QList<TickLabelExtents>& labels, qreal scale, int toTic
 
 // Measures the slider's ticks and the labels' text as painted at the slider's device pixel
 // ratio and moves the labels by TickLabelShift.
-void PlaceTickLabels(QSlider* slider, const QList<QLabel*>& labels, QFrame* panel, int toTicks, int toFrame);
+void PlaceTickLabels(TTrackBar* slider, const QList<QLabel*>& labels, QFrame* panel, int toTicks,
+                     int toFrame);

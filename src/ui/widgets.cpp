@@ -5,7 +5,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionSlider>
 #include <QTranslator>
 
 namespace {
@@ -80,4 +82,11 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
 
 void TListBox::focusInEvent(QFocusEvent* event) {
     ByUser([&] { QListWidget::focusInEvent(event); });
+}
+
+void TTrackBar::PaintTickMarks(QPainter* painter) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderTickmarks;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, painter, this);
 }

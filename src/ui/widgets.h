@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QListWidget>
+#include <QSlider>
 #include <QToolButton>
 
 // The window's font, 8 pt, for the application and the window alike.
@@ -58,6 +59,14 @@ private:
     }
     bool m_byUser = false;
     bool m_changedByUser = false;
+};
+
+// A slider whose tick marks can be painted on their own.
+class TTrackBar : public QSlider {
+public:
+    using QSlider::QSlider;
+    // Paints only the tick marks, as the slider paints them, on `painter` in the slider's coordinates.
+    void PaintTickMarks(QPainter* painter) const;
 };
 
 // A flat picture button: its frame shows only while the mouse is over it.
