@@ -95,7 +95,7 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     if (given.isEmpty()) search.emplace(roots);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
-    PrepareAppIcon();
+    PrepareWindowPictures();
     InstallMsgBoxPresenter();
     // The window is built while the search runs; nothing in it depends on the prefix before
     // it is shown.

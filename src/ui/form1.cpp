@@ -177,7 +177,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(540, 408);
     setFont(WindowFont());
     BuildControls();
-    setWindowIcon(AppIcon()); // after the controls, which take longer than its drawing
+    ShowPictures();
     UsePaletteColours();
     ClickOnReturn(this);
     BindEvents();
@@ -211,7 +211,6 @@ void TForm1::BuildControls() {
     edDir = Make<QLineEdit>(this, "edDir", 72, 8, 429, 21);
     ReadOnlyField(edDir);
     sbDir = Make<TSpeedButton>(this, "sbDir", 501, 8, 23, 21);
-    sbDir->setIcon(FolderIcon());
     pc = Make<QTabWidget>(this, "pc", 16, 40, 509, 329);
     btQuelStd = Make<QPushButton>(this, "btQuelStd", 16, 376, 75, 25);
     btQuelStd->setText(QStringLiteral("Standard"));
@@ -226,7 +225,6 @@ void TForm1::BuildControls() {
         "eingebaute Platte erfolgte und der Aufruf \rvon verschiedenen Wechselplatten.\r...oder "
         "wenn es einfach nur kopiert wurde ;)")));
     sbInfo = Make<TSpeedButton>(this, "sbInfo", 304, 373, 31, 29);
-    sbInfo->setIcon(SmileyIcon());
     sbInfo->setIconSize(QSize(32, 32));
     btOk = Make<QPushButton>(this, "btOk", 371, 376, 75, 25);
     btOk->setText(QStringLiteral("Speichern"));
@@ -262,7 +260,6 @@ void TForm1::BuildControls() {
         this->*row.Box =
             MakeCheck(q, row.Name, row.Place, QString::fromUtf8(row.Text), QString::fromUtf8(row.Tip));
     sbMissionEditHelp = Make<TSpeedButton>(q, "sbMissionEditHelp", 117, 110, 23, 22);
-    sbMissionEditHelp->setIcon(HelpIcon());
     Label3 = MakeLabel(q, "Label3", 224, 64, 62, 13, QStringLiteral("GameSpeed:"));
     cb_GameSpeed = Make<QLineEdit>(q, "cb_GameSpeed", 224, 80, 57, 21);
     ReadOnlyField(cb_GameSpeed);
@@ -321,7 +318,6 @@ void TForm1::BuildControls() {
     Label14 = MakeLabel(m, "Label14", 8, 216, 73, 13, QStringLiteral("Erfüllte Mission:"));
     cb_LastMission = Make<QComboBox>(m, "cb_LastMission", 8, 232, 161, 21);
     sbAllMissions = Make<TSpeedButton>(m, "sbAllMissions", 168, 232, 23, 22);
-    sbAllMissions->setIcon(PadlockIcon());
     sbAllMissions->setToolTip(Tip(QStringLiteral("Alle erfüllt")));
 
     // "Steuerung (nur Info)"
@@ -416,6 +412,16 @@ void TForm1::BuildControls() {
     tb_GameSpeed->setAccessibleDescription(Label5->text());
     connect(edAnSpd, &QLineEdit::textChanged, bt_MenuAnimationSpeedFactor,
             &QWidget::setAccessibleDescription);
+}
+
+// After the controls, which take longer to build than the pictures take to draw on their
+// thread.
+void TForm1::ShowPictures() {
+    sbDir->setIcon(FolderIcon());
+    sbInfo->setIcon(SmileyIcon());
+    sbMissionEditHelp->setIcon(HelpIcon());
+    sbAllMissions->setIcon(PadlockIcon());
+    setWindowIcon(AppIcon());
 }
 
 void TForm1::UsePaletteColours() {

@@ -198,6 +198,7 @@ protected:
 
 private:
     void BuildControls();
+    void ShowPictures();
     void BindEvents();
     template <class Sender, class Signal>
     void Bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {

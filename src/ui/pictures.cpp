@@ -11,10 +11,10 @@
 
 namespace {
 
-QPixmap Canvas(int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    return pm;
+QImage Canvas(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 QColor Shade(const QColor& c, bool grey) {
@@ -70,21 +70,21 @@ QImage AppIconImage(int size) {
 
 namespace {
 
-QPixmap Folder() {
-    QPixmap pm = Canvas(16);
-    QPainter p(&pm);
+QImage Folder() {
+    QImage image = Canvas(16);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(128, 96, 0));
     p.setBrush(QColor(230, 180, 40));
     p.drawPolygon(QPolygonF({{1.5, 3.5}, {6.5, 3.5}, {7.5, 5}, {13.5, 5}, {13.5, 13.5}, {1.5, 13.5}}));
     p.setBrush(QColor(255, 222, 90));
     p.drawPolygon(QPolygonF({{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {1.5, 13.5}}));
-    return pm;
+    return image;
 }
 
-QPixmap Smiley() {
-    QPixmap pm = Canvas(32);
-    QPainter p(&pm);
+QImage Smiley() {
+    QImage image = Canvas(32);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(150, 110, 0), 1.5));
     p.setBrush(QColor(255, 215, 0));
@@ -96,12 +96,12 @@ QPixmap Smiley() {
     p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(9, 9, 14, 14), -20 * 16, -140 * 16);
-    return pm;
+    return image;
 }
 
-QPixmap Help(bool grey) {
-    QPixmap pm = Canvas(16);
-    QPainter p(&pm);
+QImage Help(bool grey) {
+    QImage image = Canvas(16);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Shade(QColor(170, 130, 0), grey), 1));
     p.setBrush(Shade(QColor(255, 220, 40), grey));
@@ -119,12 +119,12 @@ QPixmap Help(bool grey) {
     p.setPen(Qt::NoPen);
     p.setBrush(red);
     p.drawEllipse(QPointF(8.0, 12.6), 1.3, 1.3);
-    return pm;
+    return image;
 }
 
-QPixmap Padlock(bool grey) {
-    QPixmap pm = Canvas(16);
-    QPainter p(&pm);
+QImage Padlock(bool grey) {
+    QImage image = Canvas(16);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // Open shackle, swung to the left.
     p.setPen(QPen(Shade(QColor(110, 110, 120), grey), 2));
@@ -148,29 +148,10 @@ QPixmap Padlock(bool grey) {
     }
     star.closeSubpath();
     p.drawPath(star);
-    return pm;
+    return image;
 }
 
 } // namespace
-
-QIcon FolderIcon() {
-    return QIcon(Folder());
-}
-QIcon SmileyIcon() {
-    return QIcon(Smiley());
-}
-
-QIcon HelpIcon() {
-    QIcon icon(Help(false));
-    icon.addPixmap(Help(true), QIcon::Disabled);
-    return icon;
-}
-
-QIcon PadlockIcon() {
-    QIcon icon(Padlock(false));
-    icon.addPixmap(Padlock(true), QIcon::Disabled);
-    return icon;
-}
 
 namespace {
 // The icon's pictures in the sizes up to `largest`. Painted like the window's pictures, so
@@ -194,20 +175,57 @@ QIcon DrawnAppIcon(int largest) {
     return IconOf(AppIconImages(largest));
 }
 
-// The first AppIcon's pictures, being drawn.
-std::future<QList<QImage>>& PreparedAppIcon() {
-    static std::future<QList<QImage>> images;
-    return images;
+// What the window shows when it is first built: images, which a thread may paint.
+struct WindowPictures {
+    QList<QImage> AppIcon; // up to 32 px
+    QImage Folder, Smiley, Help, HelpGrey, Padlock, PadlockGrey;
+};
+
+WindowPictures DrawWindowPictures() {
+    return {AppIconImages(32), Folder(), Smiley(), Help(false), Help(true), Padlock(false), Padlock(true)};
+}
+
+// The window's pictures, being drawn.
+std::future<WindowPictures>& Prepared() {
+    static std::future<WindowPictures> pictures;
+    return pictures;
+}
+
+const WindowPictures& Pictures() {
+    static const WindowPictures pictures = Prepared().valid() ? Prepared().get() : DrawWindowPictures();
+    return pictures;
+}
+
+QIcon IconOf(const QImage& enabled, const QImage& disabled = QImage()) {
+    QIcon icon(QPixmap::fromImage(enabled));
+    if (!disabled.isNull()) icon.addPixmap(QPixmap::fromImage(disabled), QIcon::Disabled);
+    return icon;
 }
 } // namespace
 
-void PrepareAppIcon() {
-    if (PreparedAppIcon().valid()) return;
-    PreparedAppIcon() = std::async(std::launch::async, [] { return AppIconImages(32); });
+QIcon FolderIcon() {
+    return IconOf(Pictures().Folder);
+}
+
+QIcon SmileyIcon() {
+    return IconOf(Pictures().Smiley);
+}
+
+QIcon HelpIcon() {
+    return IconOf(Pictures().Help, Pictures().HelpGrey);
+}
+
+QIcon PadlockIcon() {
+    return IconOf(Pictures().Padlock, Pictures().PadlockGrey);
+}
+
+void PrepareWindowPictures() {
+    if (Prepared().valid()) return;
+    Prepared() = std::async(std::launch::async, DrawWindowPictures);
 }
 
 QIcon AppIcon() {
-    static const QIcon icon = PreparedAppIcon().valid() ? IconOf(PreparedAppIcon().get()) : DrawnAppIcon(32);
+    static const QIcon icon = IconOf(Pictures().AppIcon);
     return icon;
 }
 

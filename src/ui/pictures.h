@@ -19,9 +19,10 @@ inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 // The program's icon in the sizes up to 32 px: what the window needs when it is first shown
 // (title bar and task list); the larger ones cost time at the start.
 QIcon AppIcon();
-// Starts drawing AppIcon's pictures on a thread of their own while the window is built; the
-// first AppIcon() takes them from there. Once the application object exists.
-void PrepareAppIcon();
+// Starts drawing the window's pictures and AppIcon's on a thread of their own while the
+// window is built; the first of the functions above takes them from there. Once the
+// application object exists.
+void PrepareWindowPictures();
 // The program's icon in all sizes, for the prefix chooser; drawing the large ones costs
 // several milliseconds.
 QIcon FullAppIcon();
