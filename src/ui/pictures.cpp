@@ -61,8 +61,7 @@ void PaintAppIcon(QPainter& p, int size) {
 }
 
 QImage AppIconImage(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = Canvas(size);
     QPainter p(&image);
     PaintAppIcon(p, size);
     return image;
@@ -151,9 +150,6 @@ QImage Padlock(bool grey) {
     return image;
 }
 
-} // namespace
-
-namespace {
 // The icon's pictures in the sizes up to `largest`. Painted like the window's pictures, so
 // that no image plugin has to be loaded at start; the installed icons are made from the same
 // drawing.
