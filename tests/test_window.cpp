@@ -112,6 +112,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, role);
         TForm1 form;
+        form.BuildPages();
         QWidget* widget = form.findChild<QWidget*>(control);
         QVERIFY(widget);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -210,6 +211,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, tip);
         TForm1 form;
+        form.BuildPages();
         // Labels and check boxes fit their text when their page is first shown: each page once.
         form.show();
         form.pc->show(); // as after a load
@@ -237,6 +239,7 @@ private slots:
 
     void windowAndPages() {
         TForm1 form;
+        form.BuildPages();
         QCOMPARE(form.objectName(), QStringLiteral("Form1"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quelvaris-Config"));
         QCOMPARE(form.size(), QSize(540, 408));
@@ -281,6 +284,7 @@ private slots:
 
     void everySwitchIsARow() {
         TForm1 form;
+        form.BuildPages();
         QStringList rows;
         for (const TForm1::OptionSwitch& row : TForm1::OptionSwitches()) {
             QCOMPARE((form.*row.Box)->objectName(), QString::fromLatin1(row.Name));
@@ -306,6 +310,9 @@ private slots:
             }
             return names;
         };
+        // Before the load built the pages, and after.
+        QCOMPARE(chain(form.edDir, 4), (QStringList{"edDir", "pc", "btQuelStd", "btReload"}));
+        form.BuildPages();
         QCOMPARE(chain(form.edDir, 3), (QStringList{"edDir", "pc", "cbLang"}));
         QCOMPARE(chain(form.btQuelStd, 6),
                  (QStringList{"btQuelStd", "btReload", "btOk", "btCancel", "btCreateReg", "edDir"}));
@@ -314,14 +321,16 @@ private slots:
             (QStringList{"cbLang", "cb_MainMenu", "cb_StartSplash", "cb_MissionEdit", "cb_CameraRestriction",
                          "cb_ControlFpEnable", "cb_SightMapEnable", "cb_FullScreen", "cb_Resolution",
                          "tb_GameSpeed", "bt_MenuAnimationSpeedFactor", "cb_EnableReplay"}));
-        QCOMPARE(chain(form.lb_Profil, 4), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil", "lb"}));
+        QCOMPARE(chain(form.lb_Profil, 8), (QStringList{"lb_Profil", "cb_LastMission", "cb_Profil", "lb",
+                                                        "lbKeys", "m_Plan", "btQuelStd", "btReload"}));
         for (QWidget* w : {static_cast<QWidget*>(form.sbDir), static_cast<QWidget*>(form.sbInfo),
                            static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.cb_GameSpeed)})
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
     }
 
     // Until the activation has loaded the window, no frame shows a page with unloaded values
-    // or the setup button: they are hidden from the first show on.
+    // or the setup button: they are hidden from the first show on, and the pages are built
+    // only by the load.
     void nothingUnloadedPainted() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
@@ -331,11 +340,35 @@ private slots:
         QVERIFY(!form.Activated());
         QVERIFY(form.pc->isHidden());
         QVERIFY(form.btCreateReg->isHidden());
+        QVERIFY(!form.PagesBuilt());
+        QCOMPARE(form.pc->count(), 0);
         form.activateWindow();
         QApplication::setActiveWindow(&form);
         QTRY_VERIFY(form.Activated());
         QVERIFY(form.pc->isVisible());
+        QCOMPARE(form.pc->currentWidget(), form.ts_Quelvaris);
+        QVERIFY(form.cbLang->isVisible());
         QCOMPARE(form.cbLang->currentText(), QStringLiteral("German"));
+        QCOMPARE(form.sbMissionEditHelp->accessibleName(), QStringLiteral("Hilfe zu MissionEdit"));
+        QVERIFY(!form.sbAllMissions->icon().isNull());
+    }
+
+    // Without the registry's values the load still builds the pages, hidden, so that every
+    // control exists once the window has loaded, whatever the load found.
+    void pagesBuiltWhenRegistryUnread() {
+        TestPrefix p;
+        InitGlobalState();
+        TForm1 form;
+        form.show();
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        QTRY_VERIFY(form.Activated());
+        MsgBoxSeam::TakeBoxes();
+        QVERIFY(form.PagesBuilt());
+        QVERIFY(form.pc->isHidden());
+        QVERIFY(form.btCreateReg->isVisible());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quelvaris-Config"));
+        QVERIFY(!form.btQuelStd->isEnabled());
     }
 
     void speedPanelsReadable_data() {
@@ -348,6 +381,7 @@ private slots:
         QApplication::setStyle(style);
         auto restore = qScopeGuard([] { QApplication::setStyle(QStringLiteral("fusion")); });
         TForm1 form;
+        form.BuildPages();
         form.show();
         form.pc->show(); // as after a load
         // The slider's tick marks do not touch their labels: free columns beside the vertical
@@ -453,6 +487,7 @@ private slots:
         for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
             dark.setColor(role, Qt::white);
         TForm1 form;
+        form.BuildPages();
         form.show();
         form.pc->show(); // as after a load
         QCOMPARE(form.m_Plan->palette().color(QPalette::Text), QColor(Qt::blue));
@@ -781,7 +816,17 @@ private slots:
     }
 
     void defaults() {
+        {
+            // Clicked before the first load: the pages are built for it.
+            TForm1 fresh;
+            MsgBoxSeam::QueueAnswer(IdYes);
+            QTest::mouseClick(fresh.btQuelStd, Qt::LeftButton);
+            QCOMPARE(MsgBoxSeam::TakeBoxes().size(), 1);
+            QCOMPARE(fresh.cb_MainMenu->checkState(), Qt::Checked);
+            QCOMPARE(fresh.cb_MissionEdit->checkState(), Qt::Unchecked);
+        }
         TForm1 form;
+        form.BuildPages();
         form.cb_MainMenu->setCheckState(Qt::PartiallyChecked);
         form.cb_MissionEdit->setCheckState(Qt::PartiallyChecked);
         form.cb_FullScreen->setCheckState(Qt::Unchecked);
@@ -815,6 +860,7 @@ private slots:
 
     void grayedBoxClick() {
         TForm1 form;
+        form.BuildPages();
         form.show();
         form.cb_StartSplash->setCheckState(Qt::PartiallyChecked);
         QTest::mouseClick(form.cb_StartSplash, Qt::LeftButton, {}, QPoint(5, 8));
@@ -827,6 +873,7 @@ private slots:
 
     void helpBox() {
         TForm1 form;
+        form.BuildPages();
         QTest::mouseClick(form.sbMissionEditHelp, Qt::LeftButton);
         const auto boxes = MsgBoxSeam::TakeBoxes();
         QCOMPARE(boxes.size(), 1);
@@ -841,6 +888,7 @@ private slots:
 
     void closeWithoutQuestion() {
         TForm1 form;
+        form.BuildPages();
         form.show();
         form.cb_MainMenu->setCheckState(Qt::Checked);
         QTest::mouseClick(form.btCancel, Qt::LeftButton);

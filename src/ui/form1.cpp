@@ -182,7 +182,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ClickOnReturn(this);
     BindEvents();
     BindPictureButtonKeys();
-    FormCreate();
 }
 
 TForm1::~TForm1() {
@@ -192,10 +191,13 @@ TForm1::~TForm1() {
 
 void TForm1::BindPictureButtonKeys() {
     for (const PictureButtonKey& key : PictureButtonKeys()) {
-        auto* button = findChild<TSpeedButton*>(QLatin1String(key.Button));
         auto* shortcut = new QShortcut(QKeySequence(QLatin1String(key.Keys)), this);
-        connect(shortcut, &QShortcut::activated, button, [button, whileShown = key.WhileShown] {
-            if (button->isEnabled() && (!whileShown || button->isVisible())) button->click();
+        // The buttons on the pages exist once the pages are built: the key builds them, as a
+        // click on "Standard" does, so that it acts before the first load as after it.
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            BuildPages();
+            auto* button = findChild<TSpeedButton*>(QLatin1String(key.Button));
+            if (button->isEnabled() && (!key.WhileShown || button->isVisible())) button->click();
         });
     }
 }
@@ -234,6 +236,23 @@ void TForm1::BuildControls() {
     fd->setObjectName(QStringLiteral("fd"));
     fd->Title = QStringLiteral("Quelvaris-Verzeichnis angeben");
 
+    // The activation hides the pages and the setup button before the load; hidden from the
+    // start, a page with unloaded values is never painted. The pages' controls are built by
+    // the first load (BuildPages), or earlier by a command that needs them.
+    pc->setVisible(false);
+    btCreateReg->setVisible(false);
+    // Labels and picture buttons take no focus; the others in the window's order.
+    for (QWidget* w : {static_cast<QWidget*>(edDir), static_cast<QWidget*>(pc)})
+        w->setFocusPolicy(Qt::StrongFocus);
+    SetTabOrder();
+    Label1->setBuddy(edDir);
+    sbDir->setAccessibleName(QStringLiteral("Spielordner ändern"));
+    sbInfo->setAccessibleName(QStringLiteral("Info"));
+}
+
+void TForm1::BuildPages() {
+    if (m_pagesBuilt) return;
+    m_pagesBuilt = true;
     auto page = [this](const char* name, const QString& tab) {
         QWidget* w = new QWidget;
         w->setObjectName(QLatin1String(name));
@@ -243,7 +262,11 @@ void TForm1::BuildControls() {
     ts_Quelvaris = page("ts_Quelvaris", QStringLiteral("Allgemein"));
     ts_Mission = page("ts_Mission", QStringLiteral("Profile und Missionen"));
     ts_Control = page("ts_Control", QStringLiteral("Steuerung (nur Info)"));
-    ts_MissionEditHelp = page("ts_MissionEditHelp", QStringLiteral("MissionEditHelp"));
+    // The help page is never offered: outside the tab widget and without a parent, so that
+    // no screen reader lists it either; its text stays the help box's source.
+    ts_MissionEditHelp = new QWidget;
+    ts_MissionEditHelp->setObjectName(QStringLiteral("ts_MissionEditHelp"));
+    ts_MissionEditHelp->setFont(font());
     ts_Plan = page("ts_Plan", QStringLiteral("Planung"));
 
     // "Allgemein"
@@ -327,10 +350,6 @@ void TForm1::BuildControls() {
     Label12 = MakeLabel(c, "Label12", 168, 8, 36, 13, QStringLiteral("Tasten:"));
     lbKeys = Make<TListBox>(c, "lbKeys", 168, 24, 317, 268);
 
-    // The activation hides the pages and the setup button before the load; hidden from the
-    // start, a page with unloaded values is never painted (nor measured, see below).
-    pc->setVisible(false);
-    btCreateReg->setVisible(false);
     // The other labels and check boxes of a page fit their text when the page is first shown.
     // (The speed labels are placed here by what the slider paints: placed at the page's first
     // show instead, Fusion painted the tick marks in another colour from then on.)
@@ -360,27 +379,37 @@ void TForm1::BuildControls() {
         QStringLiteral("- Fixes ??? (gibts Probs? Bitte melden [") + kContactAddress + QStringLiteral("])")}
                              .join(u'\n'));
 
-    // Labels and picture buttons take no focus; the others in the window's order.
-    for (QWidget* w : {static_cast<QWidget*>(edDir), static_cast<QWidget*>(pc)})
-        w->setFocusPolicy(Qt::StrongFocus);
+    SetTabOrder();
+    NamePageControls();
+    BindPageEvents();
+    sbMissionEditHelp->setIcon(HelpIcon());
+    sbAllMissions->setIcon(PadlockIcon());
+    UsePaletteColours();
+}
+
+void TForm1::SetTabOrder() {
     // Tab goes from the tab bar into the open page (the hidden pages' controls are passed
     // over), then to the buttons below.
-    QList<QWidget*> chain{edDir, pc, cbLang};
-    for (const OptionSwitch& row : OptionSwitches())
-        if (!row.FocusLast) chain << this->*row.Box;
-    chain << cb_Resolution << tb_GameSpeed << bt_MenuAnimationSpeedFactor;
-    for (const OptionSwitch& row : OptionSwitches())
-        if (row.FocusLast) chain << this->*row.Box;
-    chain << lb_Profil << cb_LastMission << cb_Profil << lb << lbKeys << m_MissionEditHelp << m_Plan;
+    QList<QWidget*> chain{edDir, pc};
+    if (m_pagesBuilt) {
+        chain << cbLang;
+        for (const OptionSwitch& row : OptionSwitches())
+            if (!row.FocusLast) chain << this->*row.Box;
+        chain << cb_Resolution << tb_GameSpeed << bt_MenuAnimationSpeedFactor;
+        for (const OptionSwitch& row : OptionSwitches())
+            if (row.FocusLast) chain << this->*row.Box;
+        chain << lb_Profil << cb_LastMission << cb_Profil << lb << lbKeys << m_Plan;
+    }
     chain << btQuelStd << btReload << btOk << btCancel << btCreateReg;
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         QWidget::setTabOrder(chain[i], chain[i + 1]);
+}
 
+void TForm1::NamePageControls() {
     // What a screen reader says of each control: the label beside it (its buddy), the hint or
     // the dialog it opens for a picture button, its label or page for the rest.
     for (const auto& [label, control] :
-         std::initializer_list<std::pair<QLabel*, QWidget*>>{{Label1, edDir},
-                                                             {Label2, cbLang},
+         std::initializer_list<std::pair<QLabel*, QWidget*>>{{Label2, cbLang},
                                                              {Label15, cb_Resolution},
                                                              {Label3, cb_GameSpeed},
                                                              {Label7, edAnSpd},
@@ -396,8 +425,6 @@ void TForm1::BuildControls() {
     for (const auto& [control, name] : std::initializer_list<std::pair<QWidget*, QString>>{
              {tb_GameSpeed, QStringLiteral("GameSpeed")},
              {bt_MenuAnimationSpeedFactor, QStringLiteral("Menü-Animation")},
-             {sbDir, QStringLiteral("Spielordner ändern")},
-             {sbInfo, QStringLiteral("Info")},
              {sbMissionEditHelp, QStringLiteral("Hilfe zu MissionEdit")},
              {sbAllMissions, QStringLiteral("Alle erfüllt")},
              {m_Plan, QStringLiteral("Planung")}})
@@ -419,14 +446,14 @@ void TForm1::BuildControls() {
 void TForm1::ShowPictures() {
     sbDir->setIcon(FolderIcon());
     sbInfo->setIcon(SmileyIcon());
-    sbMissionEditHelp->setIcon(HelpIcon());
-    sbAllMissions->setIcon(PadlockIcon());
     setWindowIcon(AppIcon());
 }
 
 void TForm1::UsePaletteColours() {
     const QPalette window = palette();
-    for (QLineEdit* field : {edDir, cb_GameSpeed, edAnSpd})
+    edDir->setPalette(ReadOnlyPalette(window));
+    if (!m_pagesBuilt) return;
+    for (QLineEdit* field : {cb_GameSpeed, edAnSpd})
         field->setPalette(ReadOnlyPalette(window));
     for (const auto& [panel, slider] : {std::pair<QFrame*, QSlider*>{pnl_GameSpeed, tb_GameSpeed},
                                         {pnl_MenuAnimation, bt_MenuAnimationSpeedFactor}}) {
@@ -454,6 +481,9 @@ void TForm1::BindEvents() {
     Bind(btCreateReg, &QPushButton::clicked, &TForm1::btCreateRegClick);
     Bind(sbDir, &QToolButton::clicked, &TForm1::sbDirClick);
     Bind(sbInfo, &QToolButton::clicked, &TForm1::sbInfoClick);
+}
+
+void TForm1::BindPageEvents() {
     Bind(sbMissionEditHelp, &QToolButton::clicked, &TForm1::sbMissionEditHelpClick);
     // Combo boxes: only the user's own choice (and typing into the resolution box) runs a handler.
     Bind(cbLang, &QComboBox::activated, &TForm1::cbLangChange);
@@ -498,14 +528,6 @@ void TForm1::showEvent(QShowEvent* e) {
         move(screen->availableGeometry().center() - QPoint(r.width() / 2, r.height() / 2));
     }
     FormShow();
-}
-
-void TForm1::FormCreate() {
-    // The page is never offered: out of the tab bar and without a parent, so that no screen
-    // reader lists it either; its text stays the help box's source.
-    pc->removeTab(pc->indexOf(ts_MissionEditHelp));
-    ts_MissionEditHelp->setParent(nullptr);
-    ts_MissionEditHelp->setFont(font());
 }
 
 void TForm1::FormShow() {

@@ -39,71 +39,71 @@ public:
     ~TForm1() override;
 
     // Window
-    QLabel* Label1;
-    QLineEdit* edDir;
-    TSpeedButton* sbDir;
-    QTabWidget* pc;
-    QPushButton* btQuelStd;
-    QPushButton* btReload;
-    QPushButton* btCreateReg;
-    TSpeedButton* sbInfo;
-    QPushButton* btOk;
-    QPushButton* btCancel;
-    TFolderDialog* fd;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edDir = nullptr;
+    TSpeedButton* sbDir = nullptr;
+    QTabWidget* pc = nullptr;
+    QPushButton* btQuelStd = nullptr;
+    QPushButton* btReload = nullptr;
+    QPushButton* btCreateReg = nullptr;
+    TSpeedButton* sbInfo = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+    TFolderDialog* fd = nullptr;
 
-    // Pages
-    QWidget* ts_Quelvaris;
-    QWidget* ts_Mission;
-    QWidget* ts_Control;
-    QWidget* ts_MissionEditHelp;
-    QWidget* ts_Plan;
+    // Pages; they and the controls on them are null until BuildPages() has run.
+    QWidget* ts_Quelvaris = nullptr;
+    QWidget* ts_Mission = nullptr;
+    QWidget* ts_Control = nullptr;
+    QWidget* ts_MissionEditHelp = nullptr;
+    QWidget* ts_Plan = nullptr;
 
     // "Allgemein"
-    QLabel* Label2;
-    QComboBox* cbLang;
-    QLabel* Label15;
-    QComboBox* cb_Resolution;
-    TCheckBox* cb_MainMenu;
-    TCheckBox* cb_StartSplash;
-    TCheckBox* cb_MissionEdit;
-    TSpeedButton* sbMissionEditHelp;
-    TCheckBox* cb_CameraRestriction;
-    TCheckBox* cb_ControlFpEnable;
-    TCheckBox* cb_SightMapEnable;
-    TCheckBox* cb_FullScreen;
-    TCheckBox* cb_EnableReplay;
-    QLabel* Label3;
-    QLineEdit* cb_GameSpeed;
-    QFrame* pnl_GameSpeed;
-    TTrackBar* tb_GameSpeed;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLineEdit* edAnSpd;
-    QFrame* pnl_MenuAnimation;
-    TTrackBar* bt_MenuAnimationSpeedFactor;
-    QLabel* Label8;
-    QLabel* Label9;
+    QLabel* Label2 = nullptr;
+    QComboBox* cbLang = nullptr;
+    QLabel* Label15 = nullptr;
+    QComboBox* cb_Resolution = nullptr;
+    TCheckBox* cb_MainMenu = nullptr;
+    TCheckBox* cb_StartSplash = nullptr;
+    TCheckBox* cb_MissionEdit = nullptr;
+    TSpeedButton* sbMissionEditHelp = nullptr;
+    TCheckBox* cb_CameraRestriction = nullptr;
+    TCheckBox* cb_ControlFpEnable = nullptr;
+    TCheckBox* cb_SightMapEnable = nullptr;
+    TCheckBox* cb_FullScreen = nullptr;
+    TCheckBox* cb_EnableReplay = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* cb_GameSpeed = nullptr;
+    QFrame* pnl_GameSpeed = nullptr;
+    TTrackBar* tb_GameSpeed = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* edAnSpd = nullptr;
+    QFrame* pnl_MenuAnimation = nullptr;
+    TTrackBar* bt_MenuAnimationSpeedFactor = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
 
     // "Profile und Missionen"
-    QLabel* Label10;
-    QComboBox* cb_Profil;
-    QFrame* Bevel1;
-    QLabel* Label13;
-    TListBox* lb_Profil;
-    QLabel* Label14;
-    QComboBox* cb_LastMission;
-    TSpeedButton* sbAllMissions;
+    QLabel* Label10 = nullptr;
+    QComboBox* cb_Profil = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label13 = nullptr;
+    TListBox* lb_Profil = nullptr;
+    QLabel* Label14 = nullptr;
+    QComboBox* cb_LastMission = nullptr;
+    TSpeedButton* sbAllMissions = nullptr;
 
     // "Steuerung (nur Info)"
-    QLabel* Label11;
-    TListBox* lb;
-    QLabel* Label12;
-    TListBox* lbKeys;
+    QLabel* Label11 = nullptr;
+    TListBox* lb = nullptr;
+    QLabel* Label12 = nullptr;
+    TListBox* lbKeys = nullptr;
 
-    QPlainTextEdit* m_MissionEditHelp;
-    QPlainTextEdit* m_Plan;
+    QPlainTextEdit* m_MissionEditHelp = nullptr;
+    QPlainTextEdit* m_Plan = nullptr;
 
     // The key-binding viewer's lists; they live as long as the window.
     QStringList KeyNameList;
@@ -127,7 +127,6 @@ public:
     static const QList<OptionSwitchKey>& OptionSwitchKeys();
 
     // Program start and the commands.
-    void FormCreate();
     void FormShow();
     void FormActivate();
     void FormDestroy();
@@ -186,6 +185,12 @@ public:
     // Whether the load sequence has run since the window was shown.
     bool Activated() const { return m_activated; }
 
+    // Builds the pages of `pc` and their controls, hidden, with their handlers; later calls do
+    // nothing. The load builds them once the registry is read: before that no page is shown,
+    // so the window's first show paints only what lies outside them.
+    void BuildPages();
+    bool PagesBuilt() const { return m_pagesBuilt; }
+
 signals:
     // The first activation's load sequence has run (whatever it found).
     void FirstLoadDone();
@@ -200,6 +205,12 @@ private:
     void BuildControls();
     void ShowPictures();
     void BindEvents();
+    void BindPageEvents();
+    // The focus order: the controls outside the pages, and the pages' between `pc` and the
+    // buttons below once they are built.
+    void SetTabOrder();
+    // Screen readers' names and descriptions of the pages' controls.
+    void NamePageControls();
     template <class Sender, class Signal>
     void Bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
         connect(sender, signal, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
@@ -216,13 +227,14 @@ private:
 
     void BindPictureButtonKeys();
     // Gives the controls that the window colours itself their colours from the window's
-    // palette: again whenever the desktop's palette changes.
+    // palette: again whenever the desktop's palette changes (the pages' once they are built).
     void UsePaletteColours();
     // cb_LastMission: the window colour while enabled, the button face while not.
     void ColourLastMission();
 
     bool m_activated = false;
     bool m_shown = false;
+    bool m_pagesBuilt = false;
     // The first activation's look for the development environment, asked while the window
     // is shown.
     std::future<bool> m_devEnvAtStart;

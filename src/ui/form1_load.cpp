@@ -57,19 +57,25 @@ void TForm1::FormActivate() {
     const bool devEnv = m_devEnvAtStart.valid() ? m_devEnvAtStart.get()
                         : x11                   ? IsDevEnvRunning(x11->connection())
                                                 : IsDevEnvRunning(m_display);
-    cb_GameSpeed->setVisible(devEnv);
-    edAnSpd->setVisible(devEnv);
 
     // Before anything is read, with the game folder as the prefix's registry names it.
     FinishInterruptedSave([] { return ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName); });
     pc->setVisible(false);
     btCreateReg->setVisible(false);
-    pc->setCurrentWidget(ts_Quelvaris);
+    if (m_pagesBuilt) pc->setCurrentWidget(ts_Quelvaris);
     QCoreApplication::processEvents();
 
-    if (ReadRegData()) {
+    const bool read = ReadRegData();
+    if (read)
         setWindowTitle(QStringLiteral("Quelvaris-Config [") +
                        SafeFormatDateTime(QStringLiteral("YYMMDD.HHNN"), kBuildStamp) + u']');
+    // The pages, hidden until the options are loaded, are built by the first load once the
+    // caption shows that the registry was read. The speed fields on the first page get their
+    // visibility here: no page is shown before this point.
+    BuildPages();
+    cb_GameSpeed->setVisible(devEnv);
+    edAnSpd->setVisible(devEnv);
+    if (read) {
         edDir->setText(InstallDir());
         FillCatalogueLists();
         FillMissionList();
@@ -137,6 +143,7 @@ void TForm1::btQuelStdClick() {
                    "\r(betrifft nur Register Allgemein)\rWeiter?"),
                MsgYesNo) != IdYes)
         return;
+    BuildPages(); // clicked before the first load built them
     for (const OptionSwitch& row : OptionSwitches())
         (this->*row.Box)->setCheckState(row.Default == 1 ? Qt::Checked : Qt::Unchecked);
     tb_GameSpeed->setValue(1);
