@@ -58,7 +58,9 @@ int RunBare(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
-    const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 15);
+    // 40 rounds by default: a single round swings by a fifth either way on a small machine, and
+    // the median of 15 still by some 5 %.
+    const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 40);
     const QString editor = BuiltEditor(argc, argv);
 
     // The same prefix twice: as Wine made it, and a copy with system.reg grown to 32 MB.

@@ -9,7 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
-#include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 // The editor a start-up benchmark times: the one given second on its command line, else the
@@ -49,60 +49,94 @@ private:
 
 namespace {
 
-// True when a top-level window of the server carries this name.
-bool NameShown(Display* dpy, const QByteArray& name) {
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
-    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+// A window's name (_NET_WM_NAME); empty when it has none or is gone.
+QByteArray WindowName(Display* dpy, Window w, Atom netName) {
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    bool found = false;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, children[i], netName, 0, 256, False, utf8, &type, &format, &items, &after,
-                               &data) == Success &&
-            data) {
-            found = QByteArray(reinterpret_cast<char*>(data), int(items)) == name;
-            XFree(data);
-        }
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    QByteArray name;
+    if (XGetWindowProperty(dpy, w, netName, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        name = QByteArray(reinterpret_cast<char*>(data), int(items));
+        XFree(data);
     }
-    if (children) XFree(children);
-    return found;
+    return name;
 }
 
-// Drawing anywhere on the screen, as the X server reports it (DAMAGE on the root window, which
-// covers what its children draw).
-class ScreenDrawing {
+// A window made by the timed program can be gone before a request about it arrives: its
+// BadWindow is expected, not a fault.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// What the X server tells about the timed program, from its events alone: top-level windows as
+// they are made, their names as they change, and drawing anywhere on the screen (DAMAGE on the
+// root window, which covers what its children draw). Between events the watcher sleeps in
+// poll(): it sends the server no requests and takes no processor time while the program starts,
+// as a player's window manager would.
+class ServerWatch {
 public:
-    explicit ScreenDrawing(Display* dpy) : m_dpy(dpy) {
+    ServerWatch(Display* dpy, QByteArray caption, bool drawing)
+        : m_dpy(dpy), m_caption(std::move(caption)), m_netName(XInternAtom(dpy, "_NET_WM_NAME", False)),
+          m_oldHandler(XSetErrorHandler(IgnoreXError)) {
         int error = 0;
-        if (XDamageQueryExtension(dpy, &m_event, &error))
+        if (drawing && XDamageQueryExtension(dpy, &m_damageEvent, &error))
             m_damage = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportNonEmpty);
-        Drawn();
+        XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+        // Reports from before this start are not this program's. Drawing is reported once
+        // until the damage is taken back: an old report is answered, not dropped.
+        XSync(dpy, False);
+        while (XPending(dpy)) {
+            XEvent e;
+            XNextEvent(dpy, &e);
+            if (m_damage && e.type == m_damageEvent + XDamageNotify)
+                XDamageSubtract(dpy, m_damage, None, None);
+        }
     }
-    ~ScreenDrawing() {
+    ~ServerWatch() {
+        XSelectInput(m_dpy, DefaultRootWindow(m_dpy), NoEventMask);
         if (m_damage) XDamageDestroy(m_dpy, m_damage);
         XSync(m_dpy, True);
+        XSetErrorHandler(m_oldHandler);
     }
-    bool Valid() const { return m_damage != 0; }
-    // Takes the reports that came since the last call: whether one told of drawing.
-    bool Drawn() {
-        bool drawn = false;
+    bool DrawingReported() const { return m_damage != 0; }
+    // Waits up to `timeoutMs` for the server's next events and takes all that came.
+    void Wait(const TimedStart& run, int timeoutMs) {
+        if (!XPending(m_dpy)) {
+            pollfd fd{ConnectionNumber(m_dpy), POLLIN, 0};
+            ::poll(&fd, 1, qMax(0, timeoutMs));
+        }
         while (XPending(m_dpy)) {
             XEvent e;
             XNextEvent(m_dpy, &e);
-            drawn = drawn || e.type == m_event + XDamageNotify;
+            if (e.type == CreateNotify) {
+                // Its name can be set before the server has the selection: looked up once.
+                XSelectInput(m_dpy, e.xcreatewindow.window, PropertyChangeMask);
+                Named(run, e.xcreatewindow.window);
+            } else if (e.type == PropertyNotify && e.xproperty.state == PropertyNewValue &&
+                       e.xproperty.atom == m_netName) {
+                Named(run, e.xproperty.window);
+            } else if (m_damage && e.type == m_damageEvent + XDamageNotify) {
+                LastDrawingMs = run.Ms();
+                XDamageSubtract(m_dpy, m_damage, None, None);
+            }
         }
-        if (drawn) XDamageSubtract(m_dpy, m_damage, None, None);
-        return drawn;
     }
+    double CaptionMs = -1;     // when the caption was first on the server
+    double LastDrawingMs = -1; // the last drawing reported so far
 
 private:
+    void Named(const TimedStart& run, Window w) {
+        if (CaptionMs < 0 && WindowName(m_dpy, w, m_netName) == m_caption) CaptionMs = run.Ms();
+    }
     Display* m_dpy;
-    int m_event = 0;
+    QByteArray m_caption;
+    Atom m_netName;
+    XErrorHandler m_oldHandler;
+    int m_damageEvent = 0;
     Damage m_damage = 0;
 };
 
@@ -123,20 +157,22 @@ qint64 PeakKb(qint64 pid) {
 double TimeToCaption(Display* dpy, const QString& program, const QStringList& args,
                      const QProcessEnvironment& env, const QByteArray& caption, qint64* peakKb = nullptr,
                      int settleMs = 1500, double* paintedMs = nullptr) {
-    std::optional<ScreenDrawing> drawing;
-    if (paintedMs) drawing.emplace(dpy);
+    ServerWatch watch(dpy, caption, paintedMs != nullptr);
     TimedStart run(program, args, env);
-    double ms = -1, drawn = -1;
-    while (run.Clock.elapsed() < 20000) {
-        if (drawing && drawing->Drawn()) drawn = run.Ms();
-        if (ms < 0 && NameShown(dpy, caption)) {
-            ms = run.Ms();
-            if (!drawing) break;
+    for (;;) {
+        const double now = run.Ms();
+        if (now >= 20000) break;
+        int timeout = int(20000 - now) + 1;
+        if (watch.CaptionMs >= 0) {
+            if (!paintedMs) break;
+            const double quietMs = now - qMax(watch.CaptionMs, watch.LastDrawingMs);
+            if (quietMs > 500) break;
+            timeout = qMin(timeout, int(500 - quietMs) + 1);
         }
-        if (ms >= 0 && run.Ms() - qMax(ms, drawn) > 500) break;
-        QThread::usleep(500);
+        watch.Wait(run, timeout);
     }
-    if (paintedMs) *paintedMs = ms >= 0 && drawing->Valid() ? qMax(ms, drawn) : -1;
+    const double ms = watch.CaptionMs, drawn = watch.LastDrawingMs;
+    if (paintedMs) *paintedMs = ms >= 0 && watch.DrawingReported() ? qMax(ms, drawn) : -1;
     if (peakKb && ms >= 0) {
         QThread::msleep(settleMs);
         *peakKb = PeakKb(run.Process.processId());
