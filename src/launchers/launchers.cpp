@@ -617,8 +617,9 @@ std::optional<QString> GameInstallDir(const QString& prefix, qint64* near) {
 namespace {
 // Runs work(i) for each index, on up to kSearchThreads threads: a hive that is not in the page
 // cache costs a few small reads from the disk, one after the other, and several hives read at a
-// time let the disk serve them together.
-constexpr size_t kSearchThreads = 32;
+// time let the disk serve them together. More threads cost more to start than they gain, and
+// take the processors from the window being built beside the search.
+constexpr size_t kSearchThreads = 8;
 void ForEachInParallel(const std::vector<qsizetype>& indexes, const std::function<void(qsizetype)>& work) {
     std::atomic<size_t> next{0};
     auto worker = [&] {
@@ -663,9 +664,9 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         // The prefixes of one launcher are mostly made by one Wine, so their hives hold the key
         // at about the same place: the hive of the middle size is read first, and where it has
         // the key (in proportion to the size), the others are searched first. When they are
-        // not in memory, their pages there, their headers and ends are asked of the disk
-        // together beforehand, a batch ahead of the reading, so that no more than two batches'
-        // pages wait in memory.
+        // not in memory, each hive's pages there, its header and its end are asked of the disk
+        // together before it is read, so that the disk serves them at once rather than one
+        // after the other as the search comes to them.
         auto size = [&](qsizetype i) { return candidates[i].Hive.Size; };
         std::nth_element(toRead.begin(), toRead.begin() + qsizetype(toRead.size() / 2), toRead.end(),
                          [&](qsizetype a, qsizetype b) { return size(a) < size(b); });
@@ -681,28 +682,11 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             return size(i) == size(first) ? place
                                           : qint64(double(place) * double(size(i)) / double(size(first)));
         };
-        const size_t batchSize = cold ? 256 : toRead.size(); // in memory: all in one go
-        auto batch = [&](size_t k) {
-            const size_t from = qMin(toRead.size(), 1 + k * batchSize);
-            return std::vector<qsizetype>(toRead.begin() + from,
-                                          toRead.begin() + qMin(toRead.size(), from + batchSize));
-        };
-        auto prefetch = [&](const std::vector<qsizetype>& hives) {
-            if (!cold) return;
-            for (const qsizetype i : hives)
-                PrefetchMachineString(candidates[i].Prefix, near(i));
-        };
-        std::vector<qsizetype> current = batch(0);
-        prefetch(current);
-        for (size_t k = 0; !current.empty(); ++k) {
-            std::vector<qsizetype> next = batch(k + 1);
-            prefetch(next);
-            ForEachInParallel(current, [&](qsizetype i) {
-                qint64 from = near(i);
-                readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from);
-            });
-            current = std::move(next);
-        }
+        ForEachInParallel(std::vector<qsizetype>(toRead.begin() + 1, toRead.end()), [&](qsizetype i) {
+            qint64 from = near(i);
+            if (cold) PrefetchMachineString(candidates[i].Prefix, from);
+            readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from);
+        });
     }
 
     PrefixCache after;
