@@ -74,9 +74,9 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 // What the X server tells about the timed program, from its events alone: top-level windows as
 // they are made, their names as they change, and drawing anywhere on the screen (DAMAGE on the
-// root window, which covers what its children draw). Between events the watcher sleeps in
-// poll(): it sends the server no requests and takes no processor time while the program starts,
-// as a player's window manager would.
+// root window, which covers what its children draw). It asks the server something only in
+// answer to an event (a new window's name, taking back reported damage) and sleeps in poll()
+// between events, as a player's window manager would: no polling beside the start it times.
 class ServerWatch {
 public:
     ServerWatch(Display* dpy, QByteArray caption, bool drawing)
