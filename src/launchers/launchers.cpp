@@ -609,9 +609,9 @@ QStringList LauncherProducts() {
     return names;
 }
 
-std::optional<QString> GameInstallDir(const QString& prefix, qint64* near) {
+std::optional<QString> GameInstallDir(const QString& prefix, qint64* near, bool prefetch) {
     // Hundreds of prefixes, each hive some MB: only the parts that can hold the key are read.
-    return ReadMachineString(prefix, kGameMachineKey, kInstallPathName, near);
+    return ReadMachineString(prefix, kGameMachineKey, kInstallPathName, near, prefetch);
 }
 
 namespace {
@@ -684,8 +684,7 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         };
         ForEachInParallel(std::vector<qsizetype>(toRead.begin() + 1, toRead.end()), [&](qsizetype i) {
             qint64 from = near(i);
-            if (cold) PrefetchMachineString(candidates[i].Prefix, from);
-            readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from);
+            readings[size_t(i)].dir = GameInstallDir(candidates[i].Prefix, &from, cold);
         });
     }
 

@@ -38,7 +38,8 @@ QList<PrefixCandidate> CandidatePrefixes(const SearchRoots& roots);
 QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots);
 // The game's installation folder in a prefix, if the prefix holds the game. `near`: where the
 // search in the hive starts and, afterwards, where it ended (see FindValuesQuickly).
-std::optional<QString> GameInstallDir(const QString& prefix, qint64* near = nullptr);
+// `prefetch`: as for ReadMachineString, for a hive not in the page cache.
+std::optional<QString> GameInstallDir(const QString& prefix, qint64* near = nullptr, bool prefetch = false);
 
 // The launchers the search knows, in its order.
 QStringList LauncherNames();

@@ -36,20 +36,6 @@ int OpenRegularFile(const QString& hostPath, struct stat& st) {
 }
 } // namespace
 
-void PrefetchPages(const QString& hostPath,
-                   const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges) {
-    struct stat st;
-    const int fd = OpenRegularFile(hostPath, st);
-    if (fd < 0) return;
-    const qint64 size = st.st_size;
-    for (auto [from, to] : ranges(size)) {
-        from = qBound<qint64>(0, from, size) / PagedFile::kPageSize * PagedFile::kPageSize;
-        to = qBound<qint64>(from, to, size);
-        if (to > from) ::posix_fadvise(fd, off_t(from), off_t(to - from), POSIX_FADV_WILLNEED);
-    }
-    ::close(fd);
-}
-
 bool InPageCache(const QString& hostPath) {
     struct stat st;
     const int fd = OpenRegularFile(hostPath, st);
@@ -74,6 +60,15 @@ PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
         Whole();
     else // a few scattered pages: no read-ahead around them
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+}
+
+void PagedFile::Prefetch(const QList<std::pair<qint64, qint64>>& ranges) {
+    if (m_fd < 0 || m_whole) return;
+    for (auto [from, to] : ranges) {
+        from = qBound<qint64>(0, from, Size()) / kPageSize * kPageSize;
+        to = qBound<qint64>(from, to, Size());
+        if (to > from) ::posix_fadvise(m_fd, off_t(from), off_t(to - from), POSIX_FADV_WILLNEED);
+    }
 }
 
 PagedFile::~PagedFile() {

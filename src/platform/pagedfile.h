@@ -7,17 +7,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <utility>
 
 // The largest hive this program reads whole: far above any real one.
 constexpr qint64 kMaxHiveSize = 512LL * 1024 * 1024;
-
-// Asks the kernel to read byte ranges [from, to) of a regular file into the page cache in the
-// background; `ranges` gets the file's size. The reads are queued together, so that the disk
-// serves them as one batch; nothing waits for them.
-void PrefetchPages(const QString& hostPath,
-                   const std::function<QList<std::pair<qint64, qint64>>(qint64 size)>& ranges);
 
 // Whether the first and the last byte of a regular file are in the page cache: read without
 // waiting for the disk. False when that cannot be told (a file system that cannot say).
@@ -50,6 +43,10 @@ public:
     QByteArray Range(qint64 from, qint64 to);
     // The whole file, read once (not more than maxSize bytes: else empty and not intact).
     const QByteArray& Whole(qint64 maxSize = kMaxHiveSize);
+    // Asks the kernel to read the byte ranges [from, to) into the page cache in the
+    // background. The reads are queued together, so that the disk serves them as one batch;
+    // nothing waits for them.
+    void Prefetch(const QList<std::pair<qint64, qint64>>& ranges);
 
     // False once a read came back short (the file was cut while it was read), or when its
     // size or modification time changed since it was opened: what was read may be a mix of

@@ -431,10 +431,20 @@ constexpr qint64 kAppendedKeysTail = 8 * 1024;
 } // namespace
 
 std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
-                                         qint64* near) {
+                                         qint64* near, bool prefetch) {
     return ReadStableHive(
         prefix + QStringLiteral("/system.reg"), [&](PagedFile& paged) -> std::optional<QString> {
-            if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
+            if (!paged.IsOpen()) return std::nullopt;
+            if (prefetch) {
+                // The header, the tail, and the search's first steps out from `near` with the
+                // lines they touch.
+                const qint64 size = paged.Size(), from = near ? *near : -1;
+                QList<std::pair<qint64, qint64>> ranges{{0, PagedFile::kPageSize},
+                                                        {size - kAppendedKeysTail - 1, size}};
+                if (from >= 0) ranges.append({from - kFirstHiveStep, from + kFirstHiveStep + 2048});
+                paged.Prefetch(ranges);
+            }
+            if (!HasHiveHeader(paged)) return std::nullopt;
             const auto values = FindValuesQuickly(
                 paged, Wow32MachinePath(key, [&] { return HiveArch(paged); }), kAppendedKeysTail, near);
             if (!values) return std::nullopt;
@@ -446,15 +456,4 @@ std::optional<QString> ReadMachineString(const QString& prefix, const QString& k
 
 bool MachineHiveInPageCache(const QString& prefix) {
     return InPageCache(prefix + QStringLiteral("/system.reg"));
-}
-
-void PrefetchMachineString(const QString& prefix, qint64 near) {
-    PrefetchPages(prefix + QStringLiteral("/system.reg"), [near](qint64 size) {
-        // The header, the tail, and the search's first steps out from `near` with the lines
-        // they touch.
-        QList<std::pair<qint64, qint64>> ranges{{0, PagedFile::kPageSize},
-                                                {size - kAppendedKeysTail - 1, size}};
-        if (near >= 0) ranges.append({near - kFirstHiveStep, near + kFirstHiveStep + 2048});
-        return ranges;
-    });
 }

@@ -89,13 +89,12 @@ QString Wow32MachinePath(const QString& key, const std::function<QString()>& arc
 // A string value of HKEY_LOCAL_MACHINE in any prefix, as the game (a 32-bit program) sees
 // it, read from the hive without Wine; nothing when it is not there. For ruling out many
 // hives quickly it reads only where Wine's order of keys and the hive's end can hold the key
-// (see HiveText::FindBlockQuickly). `near`: as for FindValuesQuickly.
+// (see HiveText::FindBlockQuickly). `near`: as for FindValuesQuickly. With `prefetch`, the
+// pages it reads when the key is near `near` (its header, its end and there) are asked of the
+// kernel together before the first is read: a hive not in the page cache then waits for one
+// batch of disk reads instead of several in turn.
 std::optional<QString> ReadMachineString(const QString& prefix, const QString& key, const QString& name,
-                                         qint64* near = nullptr);
-// Asks the kernel to fetch, together and in the background, the pages of the prefix's machine
-// hive that ReadMachineString reads when the key is near `near` (-1: none): read afterwards,
-// a hive not in the page cache waits for one batch of disk reads instead of several in turn.
-void PrefetchMachineString(const QString& prefix, qint64 near);
+                                         qint64* near = nullptr, bool prefetch = false);
 // Whether the prefix's machine hive is in the page cache (see InPageCache).
 bool MachineHiveInPageCache(const QString& prefix);
 
