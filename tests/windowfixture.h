@@ -27,7 +27,7 @@ inline QString GameDir(const TestPrefix& p) {
 // load looks there for the development environment, as the program's start has it do.
 inline std::unique_ptr<TForm1> OpenWindow(const QByteArray& display = QByteArray()) {
     auto form = std::make_unique<TForm1>();
-    if (!display.isEmpty()) form->StartDevEnvCheck(display);
+    if (!display.isEmpty()) form->LookForDevEnvOn(display);
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());

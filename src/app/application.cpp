@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -45,14 +46,36 @@ int ListPrefixes() {
     return found.isEmpty() ? 1 : 0;
 }
 
-// Reads fontconfig's configuration files and caches on a thread of its own while the
+// The start-up thread. It reads fontconfig's configuration files and caches while the
 // application object connects to the display, instead of when the window's first text is
 // measured. Qt calls FcInit() again later, perhaps while this one still runs: fontconfig
 // installs its configuration with an atomic compare-and-swap, so the later call either finds
 // it done or builds one of its own and drops it; both are safe, only the time saved differs.
-std::future<void> PrepareFonts() {
-    return std::async(std::launch::async, [] { FcInit(); });
-}
+// Once the application object exists, the thread draws the window's pictures while the
+// window is built: one thread for both, as each thread started then delays the window.
+class StartupThread {
+public:
+    void Start() {
+        m_done = std::async(std::launch::async, [ready = m_appReady.get_future()]() mutable {
+            FcInit();
+            try {
+                ready.get();
+            } catch (const std::future_error&) {
+                return; // the start ended without an application object
+            }
+            DrawWindowPictures();
+        });
+    }
+    void ApplicationReady() { m_appReady.set_value(); }
+    void Finish() {
+        if (m_done.valid()) m_done.wait();
+    }
+
+private:
+    // In this order, so that a promise never kept is broken before the thread is waited for.
+    std::future<void> m_done;
+    std::promise<void> m_appReady;
+};
 } // namespace
 
 int RunApplication(int& argc, char** argv, const StartOptions& options) {
@@ -84,18 +107,20 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     // Qt's X connection takes a start-up notification's id out of the environment; fontconfig
     // reads the environment too, so then its thread waits until the application object exists.
     const bool environmentFinal = qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
-    std::future<void> fonts;
-    if (environmentFinal) fonts = PrepareFonts();
+    StartupThread startup;
+    if (environmentFinal) startup.Start();
     InitGlobalState();
     QApplication app(argc, argv);
-    if (!environmentFinal) fonts = PrepareFonts();
+    startup.ApplicationReady();
+    if (!environmentFinal) startup.Start();
+    // The thread paints with the application's font: it ends before the application does.
+    const auto finishStartup = qScopeGuard([&startup] { startup.Finish(); });
     InstallQtGermanTexts();
     // Qt wants its application object made before other threads use it.
     std::optional<PrefixSearch> search;
     if (given.isEmpty()) search.emplace(roots);
     QApplication::setApplicationName(QStringLiteral("quelvaris-config"));
     QApplication::setFont(WindowFont());
-    PrepareWindowPictures();
     InstallMsgBoxPresenter();
     // The window is built while the search runs; nothing in it depends on the prefix before
     // it is shown.
@@ -109,24 +134,29 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     }
     SetWinePrefix(*prefix);
     qCInfo(lcApp).noquote() << "prefix:" << WinePrefix() << (search ? "(searched)" : "(given)");
-    // The first load's look for the development environment, started once the chooser is
-    // gone so that it sees the desktop as it is at the load.
-    form->StartDevEnvCheck(display);
+    // The first load looks for the development environment on the desktop as it is then.
+    form->LookForDevEnvOn(display);
+    // A SIGTERM waits in the socket until the window watches it: from the end of the first
+    // load, or a second after the show at the latest, out of the way of the window's start.
     std::unique_ptr<QSocketNotifier> terminate;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+    const bool terminateCaught = ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0;
+    if (terminateCaught) std::signal(SIGTERM, OnTerminate);
+    auto watchTerminate = [&terminate, terminateCaught] {
+        if (!terminateCaught || terminate) return;
         terminate = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(terminate.get(), &QSocketNotifier::activated, &app, [] {
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, qApp, [] {
             char c;
             (void)!::read(g_signalPipe[0], &c, 1);
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
         });
-        std::signal(SIGTERM, OnTerminate);
-    }
+    };
+    QObject::connect(form.get(), &TForm1::FirstLoadDone, &app, watchTerminate, Qt::SingleShotConnection);
     form->show();
     // The icon's sizes above 32 px, or an icon theme's own icon (looking for one reads the
     // theme's folders), wait a second after the show, by when the load has normally run.
-    QTimer::singleShot(1000, form.get(), [window = form.get()] {
+    QTimer::singleShot(1000, form.get(), [window = form.get(), &watchTerminate] {
+        watchTerminate();
         const QIcon themed = ThemeAppIcon();
         const QIcon icon = themed.isNull() ? WindowAppIcon() : themed;
         QApplication::setWindowIcon(icon);

@@ -202,9 +202,19 @@ void TForm1::BindPictureButtonKeys() {
     }
 }
 
-void TForm1::StartDevEnvCheck(const QByteArray& display) {
+void TForm1::LookForDevEnvOn(const QByteArray& display) {
     m_display = display;
-    m_devEnvAtStart = std::async(std::launch::async, [display] { return IsDevEnvRunning(display); });
+    m_devEnvOnOwnConnection = true;
+}
+
+std::future<bool> TForm1::StartDevEnvLookup() {
+    if (m_devEnvOnOwnConnection) {
+        m_devEnvOnOwnConnection = false;
+        return std::async(std::launch::async, [display = m_display] { return IsDevEnvRunning(display); });
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11) return std::async(std::launch::deferred, [c = x11->connection()] { return IsDevEnvRunning(c); });
+    return std::async(std::launch::deferred, [display = m_display] { return IsDevEnvRunning(display); });
 }
 
 void TForm1::BuildControls() {

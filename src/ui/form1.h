@@ -178,9 +178,10 @@ public:
     void sbInfoClick();
     void sbMissionEditHelpClick();
 
-    // Starts the first load's look for the development environment on the X display of that
-    // name, on a thread of its own; later loads ask over the window's own connection.
-    void StartDevEnvCheck(const QByteArray& display);
+    // Has the first load look for the development environment on the X display of that name,
+    // on a connection and thread of its own while it builds the pages; later loads ask over
+    // the window's own connection.
+    void LookForDevEnvOn(const QByteArray& display);
 
     // Whether the load sequence has run since the window was shown.
     bool Activated() const { return m_activated; }
@@ -235,8 +236,9 @@ private:
     bool m_activated = false;
     bool m_shown = false;
     bool m_pagesBuilt = false;
-    // The first activation's look for the development environment, asked while the window
-    // is shown.
-    std::future<bool> m_devEnvAtStart;
+    // The look for the development environment, for FormActivate to start once the caption
+    // is set: the answer is needed only after the pages are built.
+    std::future<bool> StartDevEnvLookup();
     QByteArray m_display;
+    bool m_devEnvOnOwnConnection = false;
 };

@@ -52,12 +52,6 @@ void FinishInterruptedSave(const std::function<std::optional<QString>()>& gameDi
 } // namespace
 
 void TForm1::FormActivate() {
-    // Later activations (Reload) ask over the window's own X connection.
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    const bool devEnv = m_devEnvAtStart.valid() ? m_devEnvAtStart.get()
-                        : x11                   ? IsDevEnvRunning(x11->connection())
-                                                : IsDevEnvRunning(m_display);
-
     // Before anything is read, with the game folder as the prefix's registry names it.
     FinishInterruptedSave([] { return ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName); });
     pc->setVisible(false);
@@ -71,8 +65,11 @@ void TForm1::FormActivate() {
                        SafeFormatDateTime(QStringLiteral("YYMMDD.HHNN"), kBuildStamp) + u']');
     // The pages, hidden until the options are loaded, are built by the first load once the
     // caption shows that the registry was read. The speed fields on the first page get their
-    // visibility here: no page is shown before this point.
+    // visibility here: no page is shown before this point. The first load's look for the
+    // development environment runs on a thread of its own meanwhile.
+    std::future<bool> devEnvLookup = StartDevEnvLookup();
     BuildPages();
+    const bool devEnv = devEnvLookup.get();
     cb_GameSpeed->setVisible(devEnv);
     edAnSpd->setVisible(devEnv);
     if (read) {

@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
-#include <future>
 #include <tuple>
 
 namespace {
@@ -177,18 +176,10 @@ struct WindowPictures {
     QImage Folder, Smiley, Help, HelpGrey, Padlock, PadlockGrey;
 };
 
-WindowPictures DrawWindowPictures() {
-    return {AppIconImages(32), Folder(), Smiley(), Help(false), Help(true), Padlock(false), Padlock(true)};
-}
-
-// The window's pictures, being drawn.
-std::future<WindowPictures>& Prepared() {
-    static std::future<WindowPictures> pictures;
-    return pictures;
-}
-
+// Drawn once, by the first thread that asks; another that asks meanwhile waits for them.
 const WindowPictures& Pictures() {
-    static const WindowPictures pictures = Prepared().valid() ? Prepared().get() : DrawWindowPictures();
+    static const WindowPictures pictures{AppIconImages(32), Folder(),       Smiley(),     Help(false),
+                                         Help(true),        Padlock(false), Padlock(true)};
     return pictures;
 }
 
@@ -215,9 +206,8 @@ QIcon PadlockIcon() {
     return IconOf(Pictures().Padlock, Pictures().PadlockGrey);
 }
 
-void PrepareWindowPictures() {
-    if (Prepared().valid()) return;
-    Prepared() = std::async(std::launch::async, DrawWindowPictures);
+void DrawWindowPictures() {
+    (void)Pictures();
 }
 
 QIcon AppIcon() {

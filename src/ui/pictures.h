@@ -19,10 +19,11 @@ inline constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 // The program's icon in the sizes up to 32 px: what the window needs when it is first shown
 // (title bar and task list); the larger ones cost time at the start.
 QIcon AppIcon();
-// Starts drawing the window's pictures and AppIcon's on a thread of their own while the
-// window is built; the first of the functions above takes them from there. Once the
-// application object exists.
-void PrepareWindowPictures();
+// Draws the window's pictures and AppIcon's where it is called: on the start-up thread while
+// the window is built, once the application object exists (a painter takes its default font).
+// The first of the functions above takes them from there, waiting for them if they are being
+// drawn; without this call, it draws them itself.
+void DrawWindowPictures();
 // The program's icon in all sizes, for the prefix chooser; drawing the large ones costs
 // several milliseconds.
 QIcon FullAppIcon();
