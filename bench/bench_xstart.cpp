@@ -58,9 +58,9 @@ int RunBare(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--bare") return RunBare(argc, argv);
-    // 40 rounds by default: a single round swings by a fifth either way on a small machine, and
-    // the median of 15 still by some 5 %.
-    const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 40);
+    // 100 rounds by default: a single round swings by a fifth either way on a small machine, the
+    // ratio of the medians of 15 by some 5 % from run to run, and that of 40 still by up to 6 %.
+    const int runs = Rounds(argc > 1 ? qMax(15, std::atoi(argv[1])) : 100);
     const QString editor = BuiltEditor(argc, argv);
 
     // The same prefix twice: as Wine made it, and a copy with system.reg grown to 32 MB.
