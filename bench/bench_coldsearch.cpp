@@ -87,7 +87,9 @@ long PeakMemoryKb(const QByteArray& program, const QList<QByteArray>& args, cons
 int main(int argc, char** argv) {
     int result = 0;
     if (RunProgramMode(argc, argv, "--run", result)) return result;
-    const int runs = Rounds(argc > 1 ? qMax(5, std::atoi(argv[1])) : 9);
+    // 15 rounds by default: with 9, the warm ratio of one build moved between 1.04 and 1.11
+    // from run to run.
+    const int runs = Rounds(argc > 1 ? qMax(5, std::atoi(argv[1])) : 15);
     const int prefixes = SmokeRun() ? 20 : 300;
     const QString editor = BuiltEditor(argc, argv);
 
