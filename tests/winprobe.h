@@ -68,13 +68,20 @@ public:
     static QByteArray Answer(const QString& line) { return QByteArray::fromHex(line.mid(1).toLatin1()); }
 
 private:
+    // The probe ends with 0 or 2: an end with 1 and no output comes from Wine (seen once in a
+    // full test run on a busy machine, with nothing on standard error). Every call only reads
+    // or sets a value, so such a call is made again, up to three times in all.
     QStringList Run(const QList<QByteArray>& args) const {
         QStringList list{Exe()};
         for (const QByteArray& a : args)
             list << QString::fromLatin1(a);
-        return m_prefix.Run(QStringLiteral("wine"), list)
-            .split(u'\n', Qt::SkipEmptyParts)
-            .replaceInStrings(u"\r"_qs, QString());
+        QString out;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            out = m_prefix.Run(QStringLiteral("wine"), list);
+            if (!out.isEmpty() || !m_prefix.LastErrors().endsWith(QStringLiteral("[wine exited with 1]")))
+                break;
+        }
+        return out.split(u'\n', Qt::SkipEmptyParts).replaceInStrings(u"\r"_qs, QString());
     }
     const RealWinePrefix& m_prefix;
 };
