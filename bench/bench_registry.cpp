@@ -1,11 +1,11 @@
 // Reading the three bindings and writing one value in a 32 MB hive, against plain file I/O.
 #include "bigsystemreg.h"
-#include "platform/atomicfile.h"
-#include "platform/filereading.h"
-#include "platform/wineprefix.h"
-#include "platform/winregistry.h"
+#include "os/filereading.h"
 #include "registry/regbindings.h"
+#include "save/atomicfile.h"
 #include "timings.h"
+#include "winapi/wineprefix.h"
+#include "wine/winregistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,15 +4,17 @@
 // a file holding some values of one save and some of the other counts as mixed.
 #include "app/globalstate.h"
 #include "demoprefix.h"
-#include "platform/replacementset.h"
-#include "platform/wineprefix.h"
-#include "platform/winregistry.h"
 #include "profiles/profiles.h"
 #include "realprefix.h"
 #include "registry/regbindings.h"
+#include "save/replacementset.h"
 #include "timings.h"
 #include "tools/msgboxseam.h"
 #include "ui/form1.h"
+#include "winapi/wineprefix.h"
+#include "wine/hiverecovery.h"
+#include "wine/wineprocesses.h"
+#include "wine/winregistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
         ::close(pipe[0]);
         records +=
             QDir(tmp.path() + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
-        FinishInterruptedSaves(SaveScope{prefix, {}}); // what the next start does first
+        FinishInterruptedSaves(SaveScope{prefix, {}}, WineRecoveryHooks()); // what the next start does first
         int old = 0, now = 0;
         for (int i = 0; i < files.size(); ++i) {
             const QByteArray content = state(i);

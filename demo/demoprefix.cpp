@@ -1,8 +1,8 @@
 #include "demoprefix.h"
 
-#include "platform/atomicfile.h"
-#include "platform/cp1252.h"
-#include "platform/hivetext.h"
+#include "save/atomicfile.h"
+#include "winapi/cp1252.h"
+#include "wine/hivetext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Hive reader: find, list values; for a hive we could parse, a write must keep every other byte.
-#include "platform/hivetext.h"
-#include "platform/pagedfile.h"
+#include "os/pagedfile.h"
+#include "wine/hivetext.h"
 
 #include <QDir>
 #include <QFile>

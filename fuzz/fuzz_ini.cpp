@@ -2,7 +2,7 @@
 // Most of a run's time is the atomic replacement's syncs where the folder is on a disk (four
 // times as many runs a second on a tmpfs): the folder is a tmpfs where one can be had, and
 // each input replaces the file once.
-#include "platform/inifile.h"
+#include "winapi/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
-#include "platform/filename.h"
+#include "os/filename.h"
 
 #include <cstdlib>
 

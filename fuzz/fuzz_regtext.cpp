@@ -1,5 +1,5 @@
 // Value-string escapes: any text survives escaping and reading back; any bytes read safely.
-#include "platform/hivetext.h"
+#include "wine/hivetext.h"
 
 #include <cstdlib>
 

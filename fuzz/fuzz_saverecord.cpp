@@ -1,5 +1,5 @@
 // The intent records of saves that a start finds in the state folder.
-#include "platform/saverecord.h"
+#include "save/saverecord.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A file out of the page cache, as after a boot.
-#include "platform/filename.h"
+#include "os/filename.h"
 
 #include <QString>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "needtool.h"
-#include "platform/devenv.h"
 #include "tools/tools.h"
+#include "winapi/devenv.h"
 #include "windowfixture.h"
 
 #include <QProcess>

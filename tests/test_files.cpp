@@ -1,10 +1,10 @@
-#include "platform/atomicfile.h"
-#include "platform/filereading.h"
-#include "platform/findfile.h"
-#include "platform/pagedfile.h"
-#include "platform/replacementset.h"
-#include "platform/wineprefix.h"
+#include "os/filereading.h"
+#include "os/pagedfile.h"
+#include "save/atomicfile.h"
+#include "save/replacementset.h"
 #include "testprefix.h"
+#include "winapi/findfile.h"
+#include "winapi/wineprefix.h"
 
 #include <QTest>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
 #include "gamefiles/gamefiles.h"
-#include "platform/textlist.h"
 #include "testprefix.h"
 #include "tools/msgboxseam.h"
 #include "tools/tools.h"
+#include "winapi/textlist.h"
 
 #include <QLocale>
 #include <QTest>

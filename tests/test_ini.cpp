@@ -1,8 +1,9 @@
 #include "lockholder.h"
-#include "platform/atomicfile.h"
-#include "platform/exception.h"
-#include "platform/inifile.h"
+#include "save/atomicfile.h"
+#include "save/preparedfile.h"
 #include "testprefix.h"
+#include "winapi/exception.h"
+#include "winapi/inifile.h"
 
 #include <QTest>
 #include <sys/stat.h>

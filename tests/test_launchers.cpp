@@ -6,8 +6,8 @@
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "os/filename.h"
 #include "pagecache.h"
-#include "platform/filename.h"
 #include "ui/prefixdialog.h"
 
 #include <QApplication>

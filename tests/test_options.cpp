@@ -1,12 +1,12 @@
 #include "gamefiles/gamefiles.h"
 #include "hivefixture.h"
 #include "lockholder.h"
-#include "platform/filename.h"
-#include "platform/replacementset.h"
-#include "platform/wineprefix.h"
+#include "os/filename.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
+#include "save/replacementset.h"
 #include "tools/tools.h"
+#include "winapi/wineprefix.h"
 #include "windowfixture.h"
 
 #include <QLineEdit>

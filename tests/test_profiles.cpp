@@ -1,9 +1,9 @@
 #include "hivefixture.h"
-#include "platform/findfile.h"
 #include "profiles/profiles.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
+#include "winapi/findfile.h"
 #include "windowfixture.h"
 
 #include <QTest>

@@ -1,13 +1,14 @@
 #include "hivefixture.h"
 #include "lockholder.h"
+#include "os/pagedfile.h"
 #include "pagecache.h"
-#include "platform/hivetext.h"
-#include "platform/pagedfile.h"
-#include "platform/winregistry.h"
 #include "registry/regbindings.h"
 #include "testprefix.h"
 #include "tools/msgboxseam.h"
 #include "tools/tools.h"
+#include "wine/hivetext.h"
+#include "wine/wineprocesses.h"
+#include "wine/winregistry.h"
 #include "winefixture.h"
 
 #include <QProcess>

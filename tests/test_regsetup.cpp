@@ -1,10 +1,10 @@
 #include "hivefixture.h"
-#include "platform/winregistry.h"
 #include "registry/regbindings.h"
 #include "registry/regsetup.h"
 #include "tools/tools.h"
 #include "ui/folderdialog.h"
 #include "windowfixture.h"
+#include "wine/winregistry.h"
 #include "winefixture.h"
 
 #include <QProcess>

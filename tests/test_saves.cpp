@@ -3,13 +3,15 @@
 // alone whatever its process number; two editors never mix their saves of one prefix.
 #include "hivefixture.h"
 #include "lockholder.h"
-#include "platform/atomicfile.h"
-#include "platform/replacementset.h"
-#include "platform/savelock.h"
-#include "platform/saverecord.h"
-#include "platform/saverecovery.h"
-#include "platform/wineprefix.h"
+#include "save/atomicfile.h"
+#include "save/prefixlock.h"
+#include "save/preparedfile.h"
+#include "save/recovery.h"
+#include "save/replacementset.h"
+#include "save/saverecord.h"
 #include "testprefix.h"
+#include "winapi/wineprefix.h"
+#include "wine/hiverecovery.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -106,7 +108,7 @@ private slots:
         const QByteArray wineHive = GameUserReg("\"ProfileName\"=\"Wine\"\n");
         if (meanwhile == "ini") TestPrefix::write(m_files[0], "theirs");
         if (meanwhile == "hive") TestPrefix::write(m_files[1], wineHive);
-        const RecoveryReport report = FinishInterruptedSaves(Scope());
+        const RecoveryReport report = FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         QStringList names;
         for (const QString& f : report.NotApplied)
             names << QFileInfo(f).fileName();
@@ -138,13 +140,13 @@ private slots:
         QDir().mkpath(dir);
         {
             LockHolder server(dir + QStringLiteral("/lock"));
-            const RecoveryReport report = FinishInterruptedSaves(Scope());
+            const RecoveryReport report = FinishInterruptedSaves(Scope(), WineRecoveryHooks());
             QVERIFY(report.WineRunning);
             QVERIFY(!QFileInfo::exists(m_files[0]));
             QCOMPARE(Records().size(), 1);
         }
         QDir(dir).removeRecursively();
-        QVERIFY(!FinishInterruptedSaves(Scope()).WineRunning);
+        QVERIFY(!FinishInterruptedSaves(Scope(), WineRecoveryHooks()).WineRunning);
         QCOMPARE(TestPrefix::read(m_files[0]), QByteArray("new"));
         QVERIFY(Records().isEmpty());
     }
@@ -155,11 +157,11 @@ private slots:
         interruptedSave(0);
         const QString away = m_dir->path() + QStringLiteral("/away");
         QVERIFY(QDir().rename(m_prefix + "/drive_c", away));
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         QCOMPARE(Records().size(), 1);
         QVERIFY(!QFileInfo::exists(m_files[1]));
         QVERIFY(QDir().rename(away, m_prefix + "/drive_c"));
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         for (const QString& f : {m_files[0], m_files[2]})
             QCOMPARE(TestPrefix::read(f), QByteArray("new"));
         QVERIFY(Records().isEmpty());
@@ -176,13 +178,13 @@ private slots:
         AllowUnnamedTemporaries(true);
         QCOMPARE(Records().size(), 1);
         QCOMPARE(Temporaries().size(), 1);
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         // A second save of the same file does not take the running one's temporary for stale.
         QVERIFY(WriteFileAtomically(m_files[0], QByteArrayView("other")));
         QCOMPARE(Records().size(), 1);
         QCOMPARE(Temporaries().size(), 1);
         saver.Kill();
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         QVERIFY(Records().isEmpty());
         QVERIFY(WriteFileAtomically(m_files[0], QByteArrayView("mine")));
         QVERIFY(Temporaries().isEmpty());
@@ -234,7 +236,7 @@ private slots:
         } else {
             TestPrefix::write(record, SaveRecordText(r));
         }
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         QCOMPARE(TestPrefix::read(victim), QByteArray("mine"));
         QCOMPARE(TestPrefix::read(QString::fromStdString(keep)), QByteArray("keep"));
         QCOMPARE(Entries(outside, QStringLiteral("*.qv*")).size(), 2); // not provably ours: kept
@@ -271,7 +273,7 @@ private slots:
         QFETCH(QByteArray, text);
         TestPrefix::write(m_files[0], "old");
         TestPrefix::write(m_state.path() + u'/' + QString::fromLatin1(name), text);
-        FinishInterruptedSaves(Scope());
+        FinishInterruptedSaves(Scope(), WineRecoveryHooks());
         QCOMPARE(TestPrefix::read(m_files[0]), QByteArray("old"));
         QVERIFY(Records().isEmpty());
     }

@@ -1,14 +1,15 @@
 // The editor's file layer against Wine's own functions on the same bytes: where the two
 // differ, the game (which reads through Wine) would not see what the editor wrote.
 #include "launchers/launchers.h"
-#include "platform/cp1252.h"
-#include "platform/exception.h"
-#include "platform/findfile.h"
-#include "platform/hivetext.h"
-#include "platform/inifile.h"
-#include "platform/textlist.h"
-#include "platform/wineprefix.h"
-#include "platform/winregistry.h"
+#include "winapi/cp1252.h"
+#include "winapi/exception.h"
+#include "winapi/findfile.h"
+#include "winapi/inifile.h"
+#include "winapi/textlist.h"
+#include "winapi/wineprefix.h"
+#include "wine/hivetext.h"
+#include "wine/wineprocesses.h"
+#include "wine/winregistry.h"
 #include "winprobe.h"
 
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
 #pragma once
 // A made-up Wine prefix in a temporary directory, the one the editor works on while it lives.
-#include "platform/wineprefix.h"
+#include "winapi/wineprefix.h"
 
 #include <QByteArray>
 #include <QDir>

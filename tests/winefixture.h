@@ -1,7 +1,7 @@
 #pragma once
 // A fresh prefix made by the real Wine, for interop tests (see needtool.h for a missing Wine).
 #include "needtool.h"
-#include "platform/wineprefix.h"
+#include "winapi/wineprefix.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,13 +4,13 @@
 #include "app/globalstate.h"
 #include "app/logging.h"
 #include "app/prefixchoice.h"
-#include "platform/logging.h"
-#include "platform/wineprefix.h"
+#include "os/logging.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
 #include "ui/msgboxpresenter.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
+#include "winapi/wineprefix.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/commandline.h"
 
 #include "launchers/launchers.h"
-#include "platform/filename.h"
+#include "os/filename.h"
 #include "ui/form1.h"
 
 #include <QCommandLineParser>

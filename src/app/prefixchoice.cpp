@@ -2,10 +2,10 @@
 
 #include "app/logging.h"
 #include "launchers/lastchoice.h"
-#include "platform/filename.h"
-#include "platform/ownfiles.h"
-#include "platform/wineprefix.h"
+#include "os/filename.h"
+#include "save/ownfiles.h"
 #include "ui/prefixdialog.h"
+#include "winapi/wineprefix.h"
 
 namespace {
 QString SettingsFile(const SearchRoots& roots) {

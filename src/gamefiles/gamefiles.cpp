@@ -1,12 +1,12 @@
 #include "gamefiles/gamefiles.h"
 
 #include "gamefiles/logging.h"
-#include "platform/exception.h"
-#include "platform/findfile.h"
-#include "platform/inifile.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
+#include "winapi/exception.h"
+#include "winapi/findfile.h"
+#include "winapi/inifile.h"
 
 #include <QLocale>
 #include <algorithm>

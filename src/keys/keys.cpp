@@ -1,7 +1,7 @@
 #include "keys/keys.h"
 
-#include "platform/textlist.h"
 #include "tools/tools.h"
+#include "winapi/textlist.h"
 
 QString ControlsIniPath;
 

@@ -1,6 +1,6 @@
 #include "launchers/lastchoice.h"
 
-#include "platform/filename.h"
+#include "os/filename.h"
 
 #include <QList>
 

@@ -2,12 +2,12 @@
 
 #include "launchers/logging.h"
 #include "launchers/prefixcache.h"
-#include "platform/atomicfile.h"
-#include "platform/filename.h"
-#include "platform/filereading.h"
-#include "platform/wineprefix.h"
-#include "platform/winregistry.h"
+#include "os/filename.h"
+#include "os/filereading.h"
 #include "registry/regbindings.h"
+#include "save/atomicfile.h"
+#include "winapi/wineprefix.h"
+#include "wine/winregistry.h"
 
 #include <QDateTime>
 #include <QDir>

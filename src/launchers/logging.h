@@ -1,5 +1,5 @@
 #pragma once
-// The logging category of the search through the launchers' prefixes (see platform/logging.h).
+// The logging category of the search through the launchers' prefixes (see os/logging.h).
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLaunchers)

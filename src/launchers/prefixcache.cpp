@@ -1,8 +1,8 @@
 #include "launchers/prefixcache.h"
 
 #include "launchers/logging.h"
-#include "platform/filename.h"
-#include "platform/ownfiles.h"
+#include "os/filename.h"
+#include "save/ownfiles.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // What each candidate prefix's system.reg held at the last start, so that a hive that has not
 // changed since is not read again: the first start after a boot would otherwise read some
 // pages of every hive of every launcher from the disk.
-#include "platform/fileidentity.h"
+#include "os/fileidentity.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "profiles/profiles.h"
 
-#include "platform/findfile.h"
-#include "platform/inifile.h"
-#include "platform/textlist.h"
 #include "profiles/logging.h"
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
+#include "winapi/findfile.h"
+#include "winapi/inifile.h"
+#include "winapi/textlist.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 #include "registry/gamepaths.h"
 
-#include "platform/findfile.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
+#include "winapi/findfile.h"
 
 namespace {
 QString Below(const QString& dir, const QString& relative) {

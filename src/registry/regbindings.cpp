@@ -1,8 +1,9 @@
 #include "registry/regbindings.h"
 
-#include "platform/winregistry.h"
 #include "registry/logging.h"
 #include "tools/tools.h"
+#include "wine/wineprocesses.h"
+#include "wine/winregistry.h"
 
 #include <QScopeGuard>
 

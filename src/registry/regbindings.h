@@ -1,6 +1,6 @@
 #pragma once
 // The three registry values bound to settings of the game.
-#include "platform/exception.h"
+#include "winapi/exception.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "registry/regsetup.h"
 
-#include "platform/winregistry.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
+#include "wine/winregistry.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Text and message utilities used by every part of the editor.
-#include "platform/cp1252.h" // TrimText
+#include "winapi/cp1252.h" // TrimText
 
 #include <QLocale>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "ui/form1.h"
 
-#include "platform/devenv.h"
-#include "platform/exception.h"
 #include "tools/tools.h"
 #include "ui/palettecolors.h"
 #include "ui/pictures.h"
 #include "ui/ticklabels.h"
+#include "winapi/devenv.h"
+#include "winapi/exception.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

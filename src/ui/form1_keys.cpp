@@ -1,10 +1,10 @@
 // The key-binding viewer.
 #include "keys/keys.h"
-#include "platform/findfile.h"
-#include "platform/inifile.h"
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
+#include "winapi/findfile.h"
+#include "winapi/inifile.h"
 
 bool TForm1::GetKeys() {
     KeyNameList.clear();

@@ -1,15 +1,17 @@
 // Load sequence and the commands that act on everything at once.
 #include "ui/form1.h"
 
-#include "platform/devenv.h"
-#include "platform/filename.h"
-#include "platform/replacementset.h"
-#include "platform/savelock.h"
-#include "platform/wineprefix.h"
-#include "platform/winregistry.h"
+#include "os/filename.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
+#include "save/prefixlock.h"
+#include "save/replacementset.h"
 #include "tools/tools.h"
+#include "winapi/devenv.h"
+#include "winapi/wineprefix.h"
+#include "wine/hiverecovery.h"
+#include "wine/wineprocesses.h"
+#include "wine/winregistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,7 +35,7 @@ SaveScope CurrentSaveScope(const std::optional<QString>& gameDir) {
 // `gameDir` gives the game folder the save may have written (read only when a save waits).
 void FinishInterruptedSave(const std::function<std::optional<QString>()>& gameDir) {
     if (!SaveRecordsWaiting()) return;
-    const RecoveryReport report = FinishInterruptedSaves(CurrentSaveScope(gameDir()));
+    const RecoveryReport report = FinishInterruptedSaves(CurrentSaveScope(gameDir()), WineRecoveryHooks());
     if (report.WineRunning)
         MsgBox(QStringLiteral("Speichern"), WineRunningAtLoadText(RunningWinePrograms()), MsgError);
     if (!report.NotApplied.isEmpty()) {

@@ -1,12 +1,12 @@
 // The game options file, the speed settings and the language and resolution catalogue.
 #include "gamefiles/gamefiles.h"
-#include "platform/exception.h"
-#include "platform/findfile.h"
-#include "platform/textlist.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
+#include "winapi/exception.h"
+#include "winapi/findfile.h"
+#include "winapi/textlist.h"
 
 #include <QSignalBlocker>
 

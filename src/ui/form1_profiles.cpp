@@ -1,10 +1,10 @@
 // The mission catalogue and the players' profiles.
-#include "platform/findfile.h"
 #include "profiles/profiles.h"
 #include "registry/gamepaths.h"
 #include "registry/regbindings.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
+#include "winapi/findfile.h"
 
 #include <QSignalBlocker>
 

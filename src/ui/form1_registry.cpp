@@ -1,8 +1,8 @@
 // The registry structure setup and the change of the game's directory.
-#include "platform/wineprefix.h"
 #include "registry/regsetup.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
+#include "winapi/wineprefix.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "ui/prefixdialog.h"
 
-#include "platform/filename.h"
+#include "os/filename.h"
 #include "ui/pictures.h"
 
 #include <QDialog>

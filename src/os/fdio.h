@@ -1,0 +1,16 @@
+#pragma once
+// Writing through descriptors and the paths they reach: what every writer of whole files needs.
+#include <QString>
+#include <string>
+
+// The bytes of a decoded file name.
+std::string Native(const QString& path);
+// Writes all of it, going on after an interruption; false on an error.
+bool WriteAll(int fd, const char* p, size_t n);
+// Follows a chain of symlinks to the file that is really written (which may not exist yet).
+bool ResolveLinks(std::string& path);
+// The file a write reaches: links followed to the end, its folder without links; empty when a
+// chain of links has no end.
+std::string TargetOf(const QString& hostPath);
+// Makes the folder's entries (new names, renames, removals) reach the disk.
+void SyncDirectory(const std::string& dir);

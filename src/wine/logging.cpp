@@ -1,0 +1,3 @@
+#include "wine/logging.h"
+
+Q_LOGGING_CATEGORY(lcWine, "quelvaris.wine", QtWarningMsg)
