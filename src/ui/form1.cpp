@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "tools/tools.h"
+#include "ui/makecontrols.h"
 #include "ui/palettecolors.h"
 #include "ui/pictures.h"
 #include "ui/ticklabels.h"
@@ -17,69 +18,8 @@
 #include <utility>
 
 const QString kContactAddress = QStringLiteral("quelvaris-config@example.org");
-// Free pixels at least between a slider's tick marks and their labels (Fusion leaves three
-// by design; the Windows style's longer ticks leave room for two before the frame), and
-// between the labels' text and their panel's frame.
-const int kTickGap = 2;
-const int kFrameGap = 1;
 
 namespace {
-
-template <class T> T* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    T* c = new T(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setGeometry(x, y, w, h);
-    return c;
-}
-
-// Labels and check boxes grow to their text, so that none is cut off.
-void FitToText(QWidget* w) {
-    w->resize(qMax(w->width(), w->sizeHint().width()), w->height());
-}
-
-// Runs `fit` once, when `page` is first shown: before it is first painted and on the screen it
-// is shown on. Measuring text and rendering costs time at the start, where no page is shown
-// before the load.
-void OnFirstShow(QWidget* page, std::function<void()> fit) {
-    class Watcher : public QObject {
-    public:
-        Watcher(QWidget* page, std::function<void()> fit) : QObject(page), m_fit(std::move(fit)) {
-            page->installEventFilter(this);
-        }
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Show && watched == parent()) {
-                watched->removeEventFilter(this);
-                m_fit();
-                deleteLater();
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> m_fit;
-    };
-    new Watcher(page, std::move(fit));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h, const QString& text) {
-    QLabel* l = Make<QLabel>(parent, name, x, y, w, h);
-    l->setText(text);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return l;
-}
-
-// Tooltips are given with "\r" as the line break.
-QString Tip(QString text) {
-    return text.replace(u'\r', u'\n');
-}
-
-// A raised panel on the light page: a button-face plate, so that its light upper edge shows.
-void RaisedPanel(QFrame* f) {
-    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    f->setAutoFillBackground(true);
-}
 
 // The palette of a panel (a button-face plate) from the window's.
 QPalette PanelPalette(const QPalette& window) {
@@ -93,10 +33,6 @@ QPalette ReadOnlyPalette(const QPalette& window) {
     QPalette pal = window;
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     return pal;
-}
-
-void ReadOnlyField(QLineEdit* e) {
-    e->setReadOnly(true);
 }
 
 // Fusion draws a slider's tick marks in its window colour made darker when that colour is
@@ -119,14 +55,6 @@ QPalette SliderPalette(const QPalette& panel) {
         pal.setColor(role, colour.toRgb());
     }
     return pal;
-}
-
-TCheckBox* MakeCheck(QWidget* parent, const char* name, QRect place, const QString& text,
-                     const QString& tip) {
-    TCheckBox* c = Make<TCheckBox>(parent, name, place.x(), place.y(), place.width(), place.height());
-    c->setText(text);
-    c->setToolTip(Tip(tip));
-    return c;
 }
 
 const char* const kHelpLines[] = {
@@ -279,87 +207,9 @@ void TForm1::BuildPages() {
     ts_MissionEditHelp->setFont(font());
     ts_Plan = page("ts_Plan", QStringLiteral("Planung"));
 
-    // "Allgemein"
-    QWidget* q = ts_Quelvaris;
-    Label2 = MakeLabel(q, "Label2", 16, 12, 43, 13, QStringLiteral("Sprache:"));
-    cbLang = Make<QComboBox>(q, "cbLang", 64, 8, 113, 21);
-    cbLang->setMaxVisibleItems(20);
-    Label15 = MakeLabel(q, "Label15", 224, 12, 50, 13, QStringLiteral("Auflösung:"));
-    cb_Resolution = Make<QComboBox>(q, "cb_Resolution", 312, 8, 105, 21);
-    cb_Resolution->setEditable(true);
-    cb_Resolution->setInsertPolicy(QComboBox::NoInsert);
-    cb_Resolution->setMaxVisibleItems(10);
-    for (const OptionSwitch& row : OptionSwitches())
-        this->*row.Box =
-            MakeCheck(q, row.Name, row.Place, QString::fromUtf8(row.Text), QString::fromUtf8(row.Tip));
-    sbMissionEditHelp = Make<TSpeedButton>(q, "sbMissionEditHelp", 117, 110, 23, 22);
-    Label3 = MakeLabel(q, "Label3", 224, 64, 62, 13, QStringLiteral("GameSpeed:"));
-    cb_GameSpeed = Make<QLineEdit>(q, "cb_GameSpeed", 224, 80, 57, 21);
-    ReadOnlyField(cb_GameSpeed);
-    cb_GameSpeed->setFocusPolicy(Qt::NoFocus);
-    pnl_GameSpeed = Make<QFrame>(q, "pnl_GameSpeed", 312, 56, 57, 57);
-    RaisedPanel(pnl_GameSpeed);
-    tb_GameSpeed = Make<TTrackBar>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
-    tb_GameSpeed->setOrientation(Qt::Vertical);
-    tb_GameSpeed->setInvertedAppearance(true); // position 0 at the top
-    tb_GameSpeed->setInvertedControls(true);
-    tb_GameSpeed->setRange(0, 2);
-    tb_GameSpeed->setSingleStep(1);
-    tb_GameSpeed->setPageStep(1);
-    tb_GameSpeed->setTickPosition(QSlider::TicksRight);
-    tb_GameSpeed->setTickInterval(1);
-    tb_GameSpeed->setValue(1);
-    Label4 = MakeLabel(pnl_GameSpeed, "Label4", 25, 5, 30, 13, QStringLiteral("50%"));
-    Label5 = MakeLabel(pnl_GameSpeed, "Label5", 25, 21, 30, 13, QStringLiteral("100%"));
-    Label6 = MakeLabel(pnl_GameSpeed, "Label6", 25, 37, 30, 13, QStringLiteral("200%"));
-    for (QLabel* l : {Label4, Label5, Label6}) {
-        l->setIndent(2); // a gap between the slider's tick marks and the text
-        FitToText(l);
-    }
-    PlaceTickLabels(tb_GameSpeed, {Label4, Label5, Label6}, pnl_GameSpeed, kTickGap, kFrameGap);
-    Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
-    edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
-    ReadOnlyField(edAnSpd);
-    edAnSpd->setFocusPolicy(Qt::NoFocus);
-    pnl_MenuAnimation = Make<QFrame>(q, "pnl_MenuAnimation", 312, 128, 148, 42);
-    RaisedPanel(pnl_MenuAnimation);
-    bt_MenuAnimationSpeedFactor =
-        Make<TTrackBar>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
-    bt_MenuAnimationSpeedFactor->setOrientation(Qt::Horizontal);
-    bt_MenuAnimationSpeedFactor->setRange(0, 6);
-    bt_MenuAnimationSpeedFactor->setSingleStep(1);
-    bt_MenuAnimationSpeedFactor->setPageStep(1);
-    bt_MenuAnimationSpeedFactor->setTickPosition(QSlider::TicksBelow);
-    bt_MenuAnimationSpeedFactor->setTickInterval(1);
-    bt_MenuAnimationSpeedFactor->setValue(1);
-    Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
-    Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
-    FitToText(Label8);
-    FitToText(Label9);
-    PlaceTickLabels(bt_MenuAnimationSpeedFactor, {Label8, Label9}, pnl_MenuAnimation, kTickGap, kFrameGap);
-
-    // "Profile und Missionen"
-    QWidget* m = ts_Mission;
-    Label10 = MakeLabel(m, "Label10", 8, 12, 72, 13, QStringLiteral("Profil (gewählt):"));
-    cb_Profil = Make<QComboBox>(m, "cb_Profil", 8, 32, 185, 21);
-    cb_Profil->setMaxVisibleItems(20);
-    cb_Profil->setToolTip(Tip(QStringLiteral("Voreingestellt beim Start")));
-    Bevel1 = Make<QFrame>(m, "Bevel1", 4, 64, 193, 199);
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Label13 = MakeLabel(m, "Label13", 8, 72, 26, 13, QStringLiteral("Profil:"));
-    lb_Profil = Make<TListBox>(m, "lb_Profil", 8, 88, 185, 113);
-    Label14 = MakeLabel(m, "Label14", 8, 216, 73, 13, QStringLiteral("Erfüllte Mission:"));
-    cb_LastMission = Make<QComboBox>(m, "cb_LastMission", 8, 232, 161, 21);
-    sbAllMissions = Make<TSpeedButton>(m, "sbAllMissions", 168, 232, 23, 22);
-    sbAllMissions->setToolTip(Tip(QStringLiteral("Alle erfüllt")));
-
-    // "Steuerung (nur Info)"
-    QWidget* c = ts_Control;
-    Label11 = MakeLabel(c, "Label11", 8, 8, 39, 13, QStringLiteral("Bereich:"));
-    lb = Make<TListBox>(c, "lb", 8, 24, 145, 268);
-    Label12 = MakeLabel(c, "Label12", 168, 8, 36, 13, QStringLiteral("Tasten:"));
-    lbKeys = Make<TListBox>(c, "lbKeys", 168, 24, 317, 268);
-
+    BuildOptionsPage();
+    BuildProfilesPage();
+    BuildKeysPage();
     // The other labels and check boxes of a page fit their text when the page is first shown.
     // (The speed labels are placed here by what the slider paints: placed at the page's first
     // show instead, Fusion painted the tick marks in another colour from then on.)
@@ -369,6 +219,16 @@ void TForm1::BuildPages() {
                 if (qobject_cast<QLabel*>(c) || qobject_cast<TCheckBox*>(c)) FitToText(c);
         });
 
+    BuildHelpPages();
+    SetTabOrder();
+    NamePageControls();
+    BindPageEvents();
+    sbMissionEditHelp->setIcon(HelpIcon());
+    sbAllMissions->setIcon(PadlockIcon());
+    UsePaletteColours();
+}
+
+void TForm1::BuildHelpPages() {
     m_MissionEditHelp = Make<QPlainTextEdit>(ts_MissionEditHelp, "m_MissionEditHelp", 8, 8, 477, 284);
     m_MissionEditHelp->setReadOnly(true);
     m_MissionEditHelp->setTabChangesFocus(true);
@@ -388,13 +248,6 @@ void TForm1::BuildPages() {
         QStringLiteral("- Mal sehen, was die Level noch so hergeben..."), QString(),
         QStringLiteral("- Fixes ??? (gibts Probs? Bitte melden [") + kContactAddress + QStringLiteral("])")}
                              .join(u'\n'));
-
-    SetTabOrder();
-    NamePageControls();
-    BindPageEvents();
-    sbMissionEditHelp->setIcon(HelpIcon());
-    sbAllMissions->setIcon(PadlockIcon());
-    UsePaletteColours();
 }
 
 void TForm1::SetTabOrder() {

@@ -204,6 +204,13 @@ protected:
 
 private:
     void BuildControls();
+    // The pages' builders, each beside its handlers: "Allgemein" (form1_options.cpp), "Profile
+    // und Missionen" (form1_profiles.cpp), "Steuerung (nur Info)" (form1_keys.cpp), and the two
+    // text pages, help and planning.
+    void BuildOptionsPage();
+    void BuildProfilesPage();
+    void BuildKeysPage();
+    void BuildHelpPages();
     void ShowPictures();
     void BindEvents();
     void BindPageEvents();

@@ -3,6 +3,7 @@
 #include "registry/gamepaths.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
+#include "ui/makecontrols.h"
 #include "winapi/findfile.h"
 #include "winapi/inifile.h"
 
@@ -48,4 +49,13 @@ void TForm1::ShowKeys() {
 
 void TForm1::lbClick() {
     ShowKeys();
+}
+
+void TForm1::BuildKeysPage() {
+    // "Steuerung (nur Info)"
+    QWidget* c = ts_Control;
+    Label11 = MakeLabel(c, "Label11", 8, 8, 39, 13, QStringLiteral("Bereich:"));
+    lb = Make<TListBox>(c, "lb", 8, 24, 145, 268);
+    Label12 = MakeLabel(c, "Label12", 168, 8, 36, 13, QStringLiteral("Tasten:"));
+    lbKeys = Make<TListBox>(c, "lbKeys", 168, 24, 317, 268);
 }

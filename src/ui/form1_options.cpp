@@ -8,6 +8,8 @@
 #include "winapi/findfile.h"
 #include "winapi/textlist.h"
 
+#include "ui/makecontrols.h"
+#include "ui/ticklabels.h"
 #include <QSignalBlocker>
 
 const QList<TForm1::OptionSwitch>& TForm1::OptionSwitches() {
@@ -210,4 +212,65 @@ bool TForm1::FillCatalogueLists() {
 
 void TForm1::cbLangChange() {
     if (cbLang->currentIndex() >= 0) RegData.Locale.Value = cbLang->currentText();
+}
+
+void TForm1::BuildOptionsPage() {
+    // "Allgemein"
+    QWidget* q = ts_Quelvaris;
+    Label2 = MakeLabel(q, "Label2", 16, 12, 43, 13, QStringLiteral("Sprache:"));
+    cbLang = Make<QComboBox>(q, "cbLang", 64, 8, 113, 21);
+    cbLang->setMaxVisibleItems(20);
+    Label15 = MakeLabel(q, "Label15", 224, 12, 50, 13, QStringLiteral("Auflösung:"));
+    cb_Resolution = Make<QComboBox>(q, "cb_Resolution", 312, 8, 105, 21);
+    cb_Resolution->setEditable(true);
+    cb_Resolution->setInsertPolicy(QComboBox::NoInsert);
+    cb_Resolution->setMaxVisibleItems(10);
+    for (const OptionSwitch& row : OptionSwitches())
+        this->*row.Box =
+            MakeCheck(q, row.Name, row.Place, QString::fromUtf8(row.Text), QString::fromUtf8(row.Tip));
+    sbMissionEditHelp = Make<TSpeedButton>(q, "sbMissionEditHelp", 117, 110, 23, 22);
+    Label3 = MakeLabel(q, "Label3", 224, 64, 62, 13, QStringLiteral("GameSpeed:"));
+    cb_GameSpeed = Make<QLineEdit>(q, "cb_GameSpeed", 224, 80, 57, 21);
+    ReadOnlyField(cb_GameSpeed);
+    cb_GameSpeed->setFocusPolicy(Qt::NoFocus);
+    pnl_GameSpeed = Make<QFrame>(q, "pnl_GameSpeed", 312, 56, 57, 57);
+    RaisedPanel(pnl_GameSpeed);
+    tb_GameSpeed = Make<TTrackBar>(pnl_GameSpeed, "tb_GameSpeed", 1, 2, 24, 52);
+    tb_GameSpeed->setOrientation(Qt::Vertical);
+    tb_GameSpeed->setInvertedAppearance(true); // position 0 at the top
+    tb_GameSpeed->setInvertedControls(true);
+    tb_GameSpeed->setRange(0, 2);
+    tb_GameSpeed->setSingleStep(1);
+    tb_GameSpeed->setPageStep(1);
+    tb_GameSpeed->setTickPosition(QSlider::TicksRight);
+    tb_GameSpeed->setTickInterval(1);
+    tb_GameSpeed->setValue(1);
+    Label4 = MakeLabel(pnl_GameSpeed, "Label4", 25, 5, 30, 13, QStringLiteral("50%"));
+    Label5 = MakeLabel(pnl_GameSpeed, "Label5", 25, 21, 30, 13, QStringLiteral("100%"));
+    Label6 = MakeLabel(pnl_GameSpeed, "Label6", 25, 37, 30, 13, QStringLiteral("200%"));
+    for (QLabel* l : {Label4, Label5, Label6}) {
+        l->setIndent(2); // a gap between the slider's tick marks and the text
+        FitToText(l);
+    }
+    PlaceTickLabels(tb_GameSpeed, {Label4, Label5, Label6}, pnl_GameSpeed, kTickGap, kFrameGap);
+    Label7 = MakeLabel(q, "Label7", 224, 128, 79, 13, QStringLiteral("Menü-Animation:"));
+    edAnSpd = Make<QLineEdit>(q, "edAnSpd", 224, 141, 49, 21);
+    ReadOnlyField(edAnSpd);
+    edAnSpd->setFocusPolicy(Qt::NoFocus);
+    pnl_MenuAnimation = Make<QFrame>(q, "pnl_MenuAnimation", 312, 128, 148, 42);
+    RaisedPanel(pnl_MenuAnimation);
+    bt_MenuAnimationSpeedFactor =
+        Make<TTrackBar>(pnl_MenuAnimation, "bt_MenuAnimationSpeedFactor", 2, 2, 143, 25);
+    bt_MenuAnimationSpeedFactor->setOrientation(Qt::Horizontal);
+    bt_MenuAnimationSpeedFactor->setRange(0, 6);
+    bt_MenuAnimationSpeedFactor->setSingleStep(1);
+    bt_MenuAnimationSpeedFactor->setPageStep(1);
+    bt_MenuAnimationSpeedFactor->setTickPosition(QSlider::TicksBelow);
+    bt_MenuAnimationSpeedFactor->setTickInterval(1);
+    bt_MenuAnimationSpeedFactor->setValue(1);
+    Label8 = MakeLabel(pnl_MenuAnimation, "Label8", 7, 26, 45, 13, QStringLiteral("Langsam"));
+    Label9 = MakeLabel(pnl_MenuAnimation, "Label9", 106, 26, 40, 13, QStringLiteral("Schnell"));
+    FitToText(Label8);
+    FitToText(Label9);
+    PlaceTickLabels(bt_MenuAnimationSpeedFactor, {Label8, Label9}, pnl_MenuAnimation, kTickGap, kFrameGap);
 }

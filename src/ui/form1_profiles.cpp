@@ -6,6 +6,7 @@
 #include "ui/form1.h"
 #include "winapi/findfile.h"
 
+#include "ui/makecontrols.h"
 #include <QSignalBlocker>
 
 void TForm1::FillMissionList() {
@@ -117,4 +118,21 @@ void TForm1::sbAllMissionsClick() {
 
 void TForm1::cb_ProfilChange() {
     if (cb_Profil->currentIndex() >= 0) RegData.ProfileName.Value = cb_Profil->currentText();
+}
+
+void TForm1::BuildProfilesPage() {
+    // "Profile und Missionen"
+    QWidget* m = ts_Mission;
+    Label10 = MakeLabel(m, "Label10", 8, 12, 72, 13, QStringLiteral("Profil (gewählt):"));
+    cb_Profil = Make<QComboBox>(m, "cb_Profil", 8, 32, 185, 21);
+    cb_Profil->setMaxVisibleItems(20);
+    cb_Profil->setToolTip(Tip(QStringLiteral("Voreingestellt beim Start")));
+    Bevel1 = Make<QFrame>(m, "Bevel1", 4, 64, 193, 199);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Label13 = MakeLabel(m, "Label13", 8, 72, 26, 13, QStringLiteral("Profil:"));
+    lb_Profil = Make<TListBox>(m, "lb_Profil", 8, 88, 185, 113);
+    Label14 = MakeLabel(m, "Label14", 8, 216, 73, 13, QStringLiteral("Erfüllte Mission:"));
+    cb_LastMission = Make<QComboBox>(m, "cb_LastMission", 8, 232, 161, 21);
+    sbAllMissions = Make<TSpeedButton>(m, "sbAllMissions", 168, 232, 23, 22);
+    sbAllMissions->setToolTip(Tip(QStringLiteral("Alle erfüllt")));
 }
