@@ -7,7 +7,7 @@
 #include "profiles/profiles.h"
 #include "realprefix.h"
 #include "registry/regbindings.h"
-#include "save/replacementset.h"
+#include "save/transaction.h"
 #include "timings.h"
 #include "tools/msgboxseam.h"
 #include "ui/form1.h"
@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
         ::close(pipe[0]);
         records +=
             QDir(tmp.path() + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
-        FinishInterruptedSaves(SaveScope{prefix, {}}, WineRecoveryHooks()); // what the next start does first
+        SaveTransaction(SaveScope{prefix, {}}, WineRecoveryHooks())
+            .Recover(10000); // what the next start does first
         int old = 0, now = 0;
         for (int i = 0; i < files.size(); ++i) {
             const QByteArray content = state(i);

@@ -4,10 +4,12 @@
 #include "os/filename.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
-#include "save/replacementset.h"
+#include "save/prefixlock.h"
+#include "save/transaction.h"
 #include "tools/tools.h"
 #include "winapi/wineprefix.h"
 #include "windowfixture.h"
+#include "wine/hiverecovery.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -23,7 +25,7 @@ QString Options(const TestPrefix& p) {
 }
 // The file whose lock a save of the prefix holds.
 QString PrefixLockFile(const QString& prefix) {
-    return SaveStateFolder() + QStringLiteral("/prefix-") + DeviceInodeName(prefix) + QStringLiteral(".lock");
+    return SaveStateFolder() + u'/' + QString::fromLatin1(PrefixLockName(prefix));
 }
 // The lock file of a Wine server of the prefix where upstream Wine keeps it.
 QString WineServerLockFile(const QString& prefix) {
@@ -145,11 +147,12 @@ private slots:
         SetWinePrefix(p.root());
         const pid_t child = ::fork();
         if (child == 0) {
-            ReplacementSet set(SaveScope{p.root(), {}});
-            set.Add(blocked, {QByteArrayView("[A]\r\n")});
-            set.Add(Options(p), {QByteArrayView("[Game]\r\nGameSpeed=2.\r\n")});
+            SaveTransaction save(SaveScope{p.root(), {}}, WineRecoveryHooks());
+            if (save.Begin(0, nullptr) != SaveTransaction::Start::Ready) ::_exit(1);
+            save.Files().Add(blocked, {QByteArrayView("[A]\r\n")});
+            save.Files().Add(Options(p), {QByteArrayView("[Game]\r\nGameSpeed=2.\r\n")});
             QDir().mkdir(blocked); // its rename fails, and the commit stops before the options file
-            set.Commit();
+            save.Commit(nullptr);
             ::_exit(0);
         }
         ::waitpid(child, nullptr, 0);

@@ -41,9 +41,9 @@ QByteArray PrefixCacheText(const PrefixCache& cache) {
         const CachedHive& c = cache.Hives[folder];
         const HiveStamp& s = c.Stamp;
         text +=
-            EncodeFileName(folder).toPercentEncoding("/") + '\t' + QByteArray::number(s.Device) + '\t' +
-            QByteArray::number(s.Inode) + '\t' + QByteArray::number(s.Size) + '\t' +
-            QByteArray::number(s.ModifiedNs) + '\t' + QByteArray::number(s.ChangedNs) + '\t' +
+            EncodeFileName(folder).toPercentEncoding("/") + '\t' + QByteArray::number(s.Inode) + '\t' +
+            QByteArray::number(s.Size) + '\t' + QByteArray::number(s.ModifiedNs) + '\t' +
+            QByteArray::number(s.ChangedNs) + '\t' +
             (c.GameWinDir ? "1\t" + c.GameWinDir->toUtf8().toPercentEncoding(":\\ ") : QByteArray("0\t")) +
             '\n';
     }
@@ -67,15 +67,15 @@ std::optional<PrefixCache> ParsePrefixCache(const QByteArray& text) {
     if (body.isEmpty()) return cache; // no prefix at all
     for (const QByteArray& line : body.chopped(1).split('\n')) {
         const QList<QByteArray> f = line.split('\t');
-        if (f.size() != 8 || f[0].isEmpty() || (f[6] != "0" && f[6] != "1") ||
-            (f[6] == "0" && !f[7].isEmpty()))
+        if (f.size() != 7 || f[0].isEmpty() || (f[5] != "0" && f[5] != "1") ||
+            (f[5] == "0" && !f[6].isEmpty()))
             return std::nullopt;
-        bool ok[5];
+        bool ok[4];
         CachedHive c;
-        c.Stamp = {f[1].toULongLong(&ok[0]), f[2].toULongLong(&ok[1]), f[3].toLongLong(&ok[2]),
-                   f[4].toLongLong(&ok[3]), f[5].toLongLong(&ok[4])};
+        c.Stamp = {0, f[1].toULongLong(&ok[0]), f[2].toLongLong(&ok[1]), f[3].toLongLong(&ok[2]),
+                   f[4].toLongLong(&ok[3])};
         if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })) return std::nullopt;
-        if (f[6] == "1") c.GameWinDir = QString::fromUtf8(QByteArray::fromPercentEncoding(f[7]));
+        if (f[5] == "1") c.GameWinDir = QString::fromUtf8(QByteArray::fromPercentEncoding(f[6]));
         const QString folder = DecodeFileName(QByteArray::fromPercentEncoding(f[0]));
         if (!folder.startsWith(u'/') || cache.Hives.contains(folder)) return std::nullopt;
         cache.Hives.insert(folder, c);

@@ -9,7 +9,8 @@
 #include <QString>
 #include <optional>
 
-// A hive file as stat sees it (see StampTrusted for when that tells it unchanged).
+// A hive file as stat sees it (see StampTrusted for when that tells it unchanged); kept without
+// the file system's id.
 using HiveStamp = FileIdentity;
 
 struct CachedHive {
@@ -25,7 +26,7 @@ struct PrefixCache {
 };
 
 // The version of the rules that decide what a hive holds; a cache of other rules is empty.
-constexpr int kPrefixCacheRules = 2;
+constexpr int kPrefixCacheRules = 3;
 
 // Whether a cached stamp still tells that its hive is unchanged: only when the hive's last
 // change lay clearly before the search that took the stamp began, by more than one tick of the

@@ -60,3 +60,8 @@ void SyncDirectory(const std::string& dir) {
         ::close(fd);
     }
 }
+
+void UniqueFd::Reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+}

@@ -2,6 +2,7 @@
 // Writing through descriptors and the paths they reach: what every writer of whole files needs.
 #include <QString>
 #include <string>
+#include <utility>
 
 // The bytes of a decoded file name.
 std::string Native(const QString& path);
@@ -14,3 +15,23 @@ bool ResolveLinks(std::string& path);
 std::string TargetOf(const QString& hostPath);
 // Makes the folder's entries (new names, renames, removals) reach the disk.
 void SyncDirectory(const std::string& dir);
+
+// An open descriptor that is closed with its owner.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) Reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    int Release() { return std::exchange(m_fd, -1); }
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};

@@ -92,9 +92,9 @@ bool ReadRegValue(RegValType& b) {
     }
 }
 
-bool WriteRegValue(RegValType b) {
+bool WriteRegValue(RegValType b, RegistryBatch* batch) {
     const QString closing = ClosingText(b);
-    TRegistry reg(KEY_ALL_ACCESS);
+    TRegistry reg(KEY_ALL_ACCESS, batch);
     try {
         OpenBinding(reg, b);
         if (reg.ReadString(b.VarName) != b.Value) {
@@ -130,7 +130,7 @@ bool WriteRegValues(const QList<RegValType*>& bindings, ReplacementSet* save) {
         return false;
     };
     for (RegValType* b : bindings) {
-        if (WriteRegValue(*b)) continue;
+        if (WriteRegValue(*b, &batch)) continue;
         commit();
         return false;
     }

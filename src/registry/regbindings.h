@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class RegistryBatch;
 class ReplacementSet;
 class TRegistry;
 
@@ -49,10 +50,11 @@ inline const QString& InstallDir() {
 }
 
 bool ReadRegValue(RegValType& b);
-bool WriteRegValue(RegValType b);
+// Writes the binding's value back when it changed (into `batch`, where given).
+bool WriteRegValue(RegValType b, RegistryBatch* batch = nullptr);
 bool ReadRegData();
-// Writes back the bindings that changed, in the given order, each hive replaced once (in
-// `save`, where given, when it commits); false (after the binding's box) at the first that fails.
+// Writes back the bindings that changed, in the given order, each hive prepared once in `save`
+// (where none is given, replaced at once); false (after the binding's box) at the first that fails.
 bool WriteRegValues(const QList<RegValType*>& bindings, ReplacementSet* save = nullptr);
 // The box shown before a write's own box when it was refused because Wine is running, with
 // the running programs' names where they are known.

@@ -1,90 +1,117 @@
 #include "save/ownfiles.h"
 
 #include "os/fdio.h"
+#include "os/filelock.h"
 #include "os/filename.h"
+#include "os/ownfolder.h"
+#include "save/saverecord.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QByteArray ParentOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
+// The folder and the name of a path.
+std::pair<QByteArray, QByteArray> Split(const QString& path) {
+    const QByteArray bytes = EncodeFileName(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    return {slash <= 0 ? QByteArray("/") : bytes.left(slash), bytes.mid(slash + 1)};
+}
+
+// Removes what an earlier writing of the file left: its temporaries (".NAME.<mark>") that no
+// writer holds locked.
+void RemoveLeftTemporaries(int folder, const QByteArray& name) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    const QByteArray stem = '.' + name + '.';
+    while (dirent* e = ::readdir(d)) {
+        const QByteArrayView entry(e->d_name);
+        if (!entry.startsWith(stem) ||
+            !SaveRecordMark("save-" + entry.sliced(stem.size()).toByteArray() + ".intent"))
+            continue;
+        UniqueFd fd(::openat(folder, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && LockFile(fd.Get()))
+            ::unlinkat(folder, e->d_name, 0);
+    }
+    ::closedir(d);
 }
 
 } // namespace
 
 OwnFileRead ReadOwnFile(const QString& path, QByteArray& data, qint64 maxSize, QString* why) {
     data.clear();
-    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const auto [dir, name] = Split(path);
+    QString folderWhy;
+    UniqueFd folder(OpenOwnFolder(dir, false, false, &folderWhy));
+    if (!folder.Valid()) {
+        if (errno == ENOENT) return OwnFileRead::Missing;
+        if (why) *why = folderWhy;
+        return OwnFileRead::Refused;
+    }
+    UniqueFd fd(::openat(folder.Get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
         if (errno == ENOENT) return OwnFileRead::Missing;
         if (why) *why = errno == ELOOP ? QStringLiteral("a link") : QStringLiteral("cannot be opened");
         return OwnFileRead::Refused;
     }
     struct stat st;
     QString refusal;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         refusal = QStringLiteral("not a regular file");
-    else if (st.st_uid != ::getuid())
+    else if (st.st_uid != ::geteuid())
         refusal = QStringLiteral("owned by another user");
     else if (st.st_size > maxSize)
         refusal = QStringLiteral("larger than %1 bytes").arg(maxSize);
-    if (refusal.isEmpty()) {
-        data.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-        data.truncate(got);
-        // A file that grew while it was read is taken as far as its size said.
-    }
-    ::close(fd);
     if (!refusal.isEmpty()) {
-        data.clear();
         if (why) *why = refusal;
         return OwnFileRead::Refused;
     }
+    data.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd.Get(), data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    data.truncate(got); // a file that grew while it was read is taken as far as its size said
     return OwnFileRead::Ok;
 }
 
-bool MakeOwnFolder(const QString& dir, OwnFileKind kind) {
-    const QByteArray bytes = EncodeFileName(dir);
-    struct stat st;
-    if (::stat(bytes.constData(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (bytes.size() <= 1 || !MakeOwnFolder(DecodeFileName(ParentOf(bytes)), kind)) return false;
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return false;
-    if (kind == OwnFileKind::Durable) SyncDirectory(ParentOf(bytes).toStdString());
-    return true;
-}
-
 bool WriteOwnFile(const QString& path, QByteArrayView data, OwnFileKind kind) {
-    const QByteArray target = EncodeFileName(path);
-    const QByteArray dir = ParentOf(target);
-    if (!MakeOwnFolder(DecodeFileName(dir), kind)) return false;
+    const bool durable = kind == OwnFileKind::Durable;
+    const auto [dir, name] = Split(path);
+    UniqueFd folder(OpenOwnFolder(dir, true, durable));
+    if (!folder.Valid()) return false;
     struct stat old;
-    const bool existed = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    std::string temp = (dir + "/." + target.mid(dir.size() + 1) + ".XXXXXX").toStdString();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data.data(), size_t(data.size()));
-    ok = ok && ::fchmod(fd, existed && old.st_uid == ::getuid() ? (old.st_mode & 07777) : 0600) == 0;
-    ok = ok && (kind == OwnFileKind::Cache || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.constData()) == 0;
+    const bool existed = ::fstatat(folder.Get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(old.st_mode) && old.st_uid == ::geteuid();
+    RemoveLeftTemporaries(folder.Get(), name);
+    // Locked while it is written, so that another writer's sweep passes it over.
+    const QByteArray temp = '.' + name + '.' + NewMark();
+    UniqueFd fd(
+        ::openat(folder.Get(), temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return false;
+    LockFile(fd.Get());
+    bool ok = WriteAll(fd.Get(), data.data(), size_t(data.size()));
+    ok = ok && ::fchmod(fd.Get(), existed ? (old.st_mode & 07777) : 0600) == 0;
+    ok = ok && (!durable || ::fsync(fd.Get()) == 0);
+    fd.Reset();
+    ok = ok && ::renameat(folder.Get(), temp.constData(), folder.Get(), name.constData()) == 0;
     if (!ok) {
         const int err = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(folder.Get(), temp.constData(), 0);
         errno = err;
         return false;
     }
-    if (kind == OwnFileKind::Durable) SyncDirectory(dir.toStdString());
+    if (durable) ::fsync(folder.Get());
     return true;
 }

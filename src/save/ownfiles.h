@@ -1,8 +1,9 @@
 #pragma once
-// The program's own files (the prefix cache, the chooser's settings, the save records): read
-// only when the name itself is a regular file of this user (never through a link), checked on
-// the descriptor that is read; replaced by a rename over the name itself, so that a link
-// planted in its place is replaced, not followed.
+// The program's own files (the prefix cache, the chooser's settings): in a folder of its own
+// (see OpenOwnFolder: no folder on the way another user's, no link on it another user's);
+// read only when the name itself is a regular file of this user (never through a link),
+// checked on the descriptor that is read; replaced by a rename over the name itself, so that a
+// link planted in its place is replaced, not followed.
 #include <QByteArray>
 #include <QString>
 
@@ -18,6 +19,3 @@ enum class OwnFileKind { Durable, Cache };
 // name, synced where durable; the folder is made (and, durable, synced with its parent) where
 // it is missing.
 bool WriteOwnFile(const QString& path, QByteArrayView data, OwnFileKind kind = OwnFileKind::Durable);
-// Makes a folder of the program's own with its missing parents (mode 0700), each made one
-// synced into its parent where durable; false when it cannot be had.
-bool MakeOwnFolder(const QString& dir, OwnFileKind kind = OwnFileKind::Durable);

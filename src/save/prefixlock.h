@@ -1,22 +1,32 @@
 #pragma once
+// The lock one save holds on its prefix from the recovery of an interrupted save to its last
+// rename, so that two editors never mix their saves of one prefix: a file in the state folder,
+// locked (see LockFile) by the save that holds it.
+#include "save/statefolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
-// The lock one save holds on its prefix from preparing to its last rename, so that two
-// editors never mix their saves of one prefix. Kept in the state folder under the prefix
-// folder's device and inode.
 class PrefixSaveLock {
 public:
-    // Waits up to `waitMs` for the lock; nothing when another save still holds it then. Where
-    // the state folder cannot be used, a lock that guards nothing is given (the save still goes).
-    static std::unique_ptr<PrefixSaveLock> Acquire(const QString& prefix, int waitMs);
+    // Waits up to `waitMs` for the lock. Nothing when another save still holds it then (with
+    // `error` 0), or when no lock file can be had (with `error` errno).
+    static std::unique_ptr<PrefixSaveLock> Acquire(const StateFolder& folder, const QString& prefix,
+                                                   int waitMs, int* error = nullptr);
     ~PrefixSaveLock();
     PrefixSaveLock(const PrefixSaveLock&) = delete;
     PrefixSaveLock& operator=(const PrefixSaveLock&) = delete;
 
 private:
-    PrefixSaveLock(int fd, QByteArray file) : m_fd(fd), m_file(std::move(file)) {}
-    int m_fd;
-    QByteArray m_file;
+    PrefixSaveLock(const StateFolder& folder, UniqueFd fd, QByteArray name)
+        : m_folder(folder), m_fd(std::move(fd)), m_name(std::move(name)) {}
+    const StateFolder& m_folder;
+    UniqueFd m_fd;
+    QByteArray m_name;
 };
+
+// The lock file's name for a prefix: from the inodes of its folder and of its drive_c, which
+// every view of the prefix shows alike (a FUSE view such as bindfs passes them on, where the
+// device differs), else from its path.
+QByteArray PrefixLockName(const QString& prefix);

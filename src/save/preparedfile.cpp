@@ -5,7 +5,6 @@
 #include "os/filename.h"
 #include "save/statefolder.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,11 +36,6 @@ void CopyAttributes(const std::string& from, int to) {
 
 } // namespace
 
-QByteArray NewMark() {
-    const quint64 value = QRandomGenerator::system()->generate64();
-    return QByteArray::number(value, 16).rightJustified(16, '0');
-}
-
 bool NameTemporary(Prepared& p) {
     if (p.Fd < 0) return true;
     const std::string self = "/proc/self/fd/" + std::to_string(p.Fd);
@@ -49,7 +43,7 @@ bool NameTemporary(Prepared& p) {
     const int saved = errno;
     if (ok) {
         p.LockFd = p.Fd; // its lock, taken when it was made, now guards the name
-        p.TempId = IdentityOf(p.Temp);
+        p.TempId = IdentityOfOpen(p.Fd);
     } else {
         ::close(p.Fd);
     }
@@ -74,7 +68,7 @@ void Discard(Prepared& p) {
 }
 
 std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_list<QByteArrayView> pieces,
-                                    const QByteArray& mark, bool unnamed) {
+                                    const QByteArray& mark, bool unnamed, const StateFolder* state) {
     std::string path = TargetOf(hostPath);
     if (path.empty()) return std::nullopt;
     const auto slash = path.rfind('/');
@@ -97,13 +91,14 @@ std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_li
         mode = 0666 & ~mask;
     }
 
+    // What an earlier save of this file left, and only that, is cleared away first.
+    RemoveStaleTemporaries(dir, name, state);
     // The new content goes to an unnamed file first (O_TMPFILE), which a crash cannot leave
     // behind; it gets a name only once it is complete.
     const std::string temp = dir + "/" + TemporaryName(name, mark);
     std::string named;
     int fd = g_unnamedAllowed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     if (fd < 0) {
-        RemoveStaleTemporaries(dir, name);
         named = temp + ".XXXXXX";
         fd = ::mkostemp(named.data(), O_CLOEXEC);
         if (fd < 0) return std::nullopt;
@@ -118,9 +113,7 @@ std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_li
     if (ok && existed) CopyAttributes(path, fd);
     ok = ok && ::fsync(fd) == 0;
     if (ok && named.empty()) {
-        if (unnamed) return p;
-        RemoveStaleTemporaries(dir, name);
-        if (NameTemporary(p)) return p;
+        if (unnamed || NameTemporary(p)) return p;
         return std::nullopt;
     }
     p.Fd = -1;
@@ -132,7 +125,7 @@ std::optional<Prepared> PrepareFile(const QString& hostPath, std::initializer_li
         return std::nullopt;
     }
     p.LockFd = fd; // open, and locked, until the temporary is renamed or dropped
-    p.TempId = IdentityOf(p.Temp);
+    p.TempId = IdentityOfOpen(fd);
     return p;
 }
 
@@ -143,22 +136,26 @@ void AllowUnnamedTemporaries(bool allowed) {
 void RemoveUnheld(const std::string& temp, const std::optional<FileIdentity>& expected) {
     const int fd = ::open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat st;
-    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      (!expected || SameFile(IdentityFromStat(st), expected));
-    if (same && LockFile(fd)) ::unlink(temp.c_str());
+    const auto id = IdentityOfOpen(fd);
+    if (id && (!expected || SameFile(id, expected)) && LockFile(fd)) ::unlink(temp.c_str());
     ::close(fd);
 }
 
-void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+void RemoveStaleTemporaries(const std::string& dir, const std::string& name, const StateFolder* state) {
+    std::optional<StateFolder> opened;
+    if (!state) {
+        int error = 0;
+        opened = StateFolder::Open(false, &error);
+        // Without a state folder no record keeps a temporary; one that cannot be read might.
+        if (!opened && error != ENOENT) return;
+        state = opened ? &*opened : nullptr;
+    }
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
         const auto mark = TemporaryMark(e->d_name, name);
-        struct stat st;
         // A record keeps its temporaries for the next start's recovery.
-        if (mark && ::lstat(SaveRecordPath(*mark).constData(), &st) != 0)
-            RemoveUnheld(dir + '/' + e->d_name, std::nullopt);
+        if (mark && !(state && state->HasRecord(*mark))) RemoveUnheld(dir + '/' + e->d_name, std::nullopt);
     }
     ::closedir(d);
 }

@@ -1,46 +1,50 @@
 #pragma once
-// One save of several files that takes effect as a whole.
-#include "save/statefolder.h"
+// The files of one save: each file's new content, complete and synced in a temporary beside it
+// (unnamed until the commit, where the file system allows), and the registry values the save
+// sets. The writers are given the set (IniFile, RegistryBatch): their writes only prepare, and
+// their reads see what they prepared (PreparedContent). A SaveTransaction owns the set and
+// replaces its files together; what is not committed is dropped with the set.
+#include "save/preparedfile.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 
-// The writers of a save are given the set (IniFile, RegistryBatch): their writes only prepare
-// each file's new content (complete and synced in a temporary beside it, which stays unnamed
-// until the commit where the file system allows it), and PreparedContent() lets their reads see
-// it. Commit() then writes an intent record (which temporary replaces which file, what each
-// file was when the save prepared it) into the state folder, holding a lock on it, renames
-// every temporary over its file with nothing slow in between, and removes the record: a kill
-// at any moment leaves every file of the set old, or every file new once the next start's
-// FinishInterruptedSaves has run. What is not committed is dropped.
 class ReplacementSet {
 public:
-    explicit ReplacementSet(SaveScope scope);
+    // `state`: the state folder whose records keep other saves' temporaries (may be null).
+    ReplacementSet(QByteArray mark, const StateFolder* state) : m_mark(std::move(mark)), m_state(state) {}
     ~ReplacementSet();
     ReplacementSet(const ReplacementSet&) = delete;
     ReplacementSet& operator=(const ReplacementSet&) = delete;
 
+    // Prepares the file's new content; false with errno set when it cannot be.
     bool Add(const QString& hostPath, std::initializer_list<QByteArrayView> pieces);
     // A registry value the save sets in a hive it prepared (nothing as `name`: a key it creates),
     // for the recovery to set onto a newer hive.
     void RecordValue(const QString& hive, bool machine, const QString& hivePath,
                      const std::optional<QString>& name, const QString& value);
-    // The temporary holding a file's prepared content, if the set has one.
+    // The file that holds a file's prepared content, if the set has one.
     std::optional<QString> PreparedContent(const QString& hostPath) const;
     // Takes a prepared file out of the set again.
     void Drop(const QString& hostPath);
-    // False when the files could not be prepared for replacing, or a rename failed: then the
-    // commit stops there, the record stays and the next start carries the rest out
-    // (RenamesLeft() tells). Where the state folder cannot be written the files are replaced
-    // without a record.
-    bool Commit();
-    bool RenamesLeft() const { return m_renamesLeft; }
+
+    const QByteArray& Mark() const { return m_mark; }
+    QList<Prepared>& Files() { return m_files; }
+    const QList<RecordedValue>& Values() const { return m_values; }
+    // Told whenever a temporary got its name while being prepared (on file systems without
+    // unnamed files), so that a record can name it for a start after a kill.
+    void OnNamedTemporary(std::function<void()> told) { m_named = std::move(told); }
+    // Drops every prepared file.
+    void DiscardAll();
 
 private:
-    struct Files;
-    std::unique_ptr<Files> m_files;
-    bool m_renamesLeft = false;
+    QByteArray m_mark;
+    const StateFolder* m_state;
+    QList<Prepared> m_files;
+    QList<RecordedValue> m_values;
+    std::function<void()> m_named;
 };

@@ -1,10 +1,13 @@
 #include "save/saverecord.h"
 
-#include <sys/stat.h>
+#include <QRandomGenerator>
 
 namespace {
 
-const QByteArray kHead = "quelvaris-config save 2";
+// Version 3 gives files without device numbers (which change between boots); the device of a
+// record of version 2 is passed over.
+const QByteArray kHead = "quelvaris-config save 3";
+const QByteArray kHeadWithDevices = "quelvaris-config save 2";
 
 QByteArray Hex(const std::string& s) {
     return QByteArray::fromStdString(s).toHex();
@@ -33,14 +36,14 @@ bool PlainPath(const std::string& path) {
 
 QByteArray IdentityText(const std::optional<FileIdentity>& id, bool full) {
     if (!id) return "-";
-    QByteArray text = QByteArray::number(id->Device) + ':' + QByteArray::number(id->Inode);
+    QByteArray text = QByteArray::number(id->FileSystem) + ':' + QByteArray::number(id->Inode);
     if (full)
         text += ':' + QByteArray::number(id->Size) + ':' + QByteArray::number(id->ModifiedNs) + ':' +
                 QByteArray::number(id->ChangedNs);
     return text;
 }
 
-bool ParseIdentity(const QByteArray& text, bool full, std::optional<FileIdentity>& id) {
+bool ParseIdentity(const QByteArray& text, bool full, bool withDevice, std::optional<FileIdentity>& id) {
     if (text == "-") {
         id.reset();
         return true;
@@ -49,7 +52,8 @@ bool ParseIdentity(const QByteArray& text, bool full, std::optional<FileIdentity
     if (f.size() != (full ? 5 : 2)) return false;
     bool ok[5] = {true, true, true, true, true};
     FileIdentity i;
-    i.Device = f[0].toULongLong(&ok[0]);
+    i.FileSystem = f[0].toULongLong(&ok[0]);
+    if (withDevice) i.FileSystem = 0;
     i.Inode = f[1].toULongLong(&ok[1]);
     if (full) {
         i.Size = f[2].toLongLong(&ok[2]);
@@ -70,6 +74,11 @@ bool ValidMark(const QByteArray& mark) {
 }
 
 } // namespace
+
+QByteArray NewMark() {
+    const quint64 value = QRandomGenerator::system()->generate64();
+    return QByteArray::number(value, 16).rightJustified(16, '0');
+}
 
 QByteArray SaveRecordName(const QByteArray& mark) {
     return "save-" + mark + ".intent";
@@ -114,7 +123,8 @@ QByteArray SaveRecordText(const SaveRecord& r) {
 std::optional<SaveRecord> ParseSaveRecord(const QByteArray& text) {
     if (!text.endsWith('\n')) return std::nullopt;
     const QList<QByteArray> lines = text.chopped(1).split('\n');
-    if (lines.size() < 3 || lines[0] != kHead) return std::nullopt;
+    if (lines.size() < 3 || (lines[0] != kHead && lines[0] != kHeadWithDevices)) return std::nullopt;
+    const bool withDevices = lines[0] == kHeadWithDevices;
     SaveRecord r;
     const QList<QByteArray> mark = lines[1].split(' ');
     const QList<QByteArray> prefix = lines[2].split(' ');
@@ -145,7 +155,8 @@ std::optional<SaveRecord> ParseSaveRecord(const QByteArray& text) {
             const auto tempMark = TemporaryMark(temp->substr(prefixOfTemp.size()), path->substr(slash + 1));
             if (!tempMark || *tempMark != r.Mark) return std::nullopt;
             file.Temp = *temp;
-            if (!ParseIdentity(f[3], true, file.Replaced) || !ParseIdentity(f[4], false, file.TempId))
+            if (!ParseIdentity(f[3], true, withDevices, file.Replaced) ||
+                !ParseIdentity(f[4], false, withDevices, file.TempId))
                 return std::nullopt;
             r.Files.append(file);
         } else if (f.size() == 6 && f[0] == "value" && (f[2] == "m" || f[2] == "u")) {

@@ -3,7 +3,7 @@
 // replaced file was when the save prepared it, and the registry values the save sets. It lies
 // in the state folder, locked by the saving process, while the save replaces its files, so
 // that the next start can finish a save that was cut off there. Records are outside input: a
-// start may meet one left by another version, restored from a backup or damaged.
+// start may meet one left by another version, restored from a backup, damaged or crafted.
 #include "os/fileidentity.h"
 
 #include <QByteArray>
@@ -38,6 +38,9 @@ struct SaveRecord {
     QList<RecordedValue> Values;
     bool Decided = false; // every temporary had its name: the save had begun to replace
 };
+
+// A fresh mark: 16 random hex digits.
+QByteArray NewMark();
 
 QByteArray SaveRecordText(const SaveRecord& record);
 // The record, or nothing when it is damaged: a line out of place, a path that is not absolute

@@ -5,12 +5,15 @@
 #include <QDate>
 #include <QLocale>
 #include <QTime>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 const quint16 MsgError = 16;
 const quint16 MsgInfo = 64;
 const quint16 MsgYesNo = 36;
+const quint16 MsgWarnYesNo = 0x134;
 
 namespace {
 QString g_title;
@@ -304,4 +307,32 @@ QString SafeFormatDateTime(const QString& format, double dateTime) {
         i += run;
     }
     return out;
+}
+
+QString FileErrorText(int error) {
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("kein Platz mehr auf dem Datenträger");
+    case EDQUOT:
+        return QStringLiteral("Speicherkontingent erschöpft");
+    case EROFS:
+        return QStringLiteral("Datenträger nur lesbar eingebunden");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Berechtigung");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case ENOENT:
+        return QStringLiteral("nicht vorhanden");
+    case ELOOP:
+        return QStringLiteral("ein Verweis (Link)");
+    case ENOTDIR:
+        return QStringLiteral("kein Ordner");
+    case EISDIR:
+        return QStringLiteral("ein Ordner");
+    case EXDEV:
+        return QStringLiteral("auf einem anderen Dateisystem");
+    default:
+        return QStringLiteral("Fehler %1 (%2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
 }

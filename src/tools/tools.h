@@ -7,9 +7,10 @@
 #include <functional>
 
 // Message styles (icon and buttons, as the Windows message box takes them).
-extern const quint16 MsgError; // stop icon, OK
-extern const quint16 MsgInfo;  // information icon, OK
-extern const quint16 MsgYesNo; // question icon, Yes and No
+extern const quint16 MsgError;     // stop icon, OK
+extern const quint16 MsgInfo;      // information icon, OK
+extern const quint16 MsgYesNo;     // question icon, Yes and No
+extern const quint16 MsgWarnYesNo; // warning icon, Yes and No, No the default
 
 // Button results.
 enum : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
@@ -32,6 +33,9 @@ void SetApplicationTitle(const QString& title);
 int MsgBox(const QString& caption, const QString& text, quint16 style);
 // The plain message dialog: no icon, one OK button, the application title as caption.
 void ShowMessage(const QString& text);
+
+// What an error number of the file system means, in German words for a box.
+QString FileErrorText(int error);
 
 QString RootKeyName(quint32 rootKey);
 QString AddTrailingChar(const QString& text, QChar c);

@@ -18,6 +18,7 @@ class ReplacementSet;
 #include <QWidget>
 #include <functional>
 #include <future>
+#include <optional>
 
 // The address that the info box and the planning page name for reports.
 extern const QString kContactAddress;
@@ -177,6 +178,15 @@ public:
     // The window's own operations.
     void sbInfoClick();
     void sbMissionEditHelpClick();
+
+    // Finishes a save of the prefix that a crash interrupted, under the prefix's lock; the boxes
+    // say what it could not do.
+    void FinishInterruptedSave();
+    // Runs `write` as one save of the prefix: its lock and an interrupted save first, then the
+    // files `write` prepares, replaced together; `gameDir` is the game folder it may write in
+    // besides the prefix. The boxes say what went wrong; true when everything was saved.
+    bool RunSave(const QString& caption, const std::optional<QString>& gameDir,
+                 const std::function<void(ReplacementSet&)>& write);
 
     // Has the first load look for the development environment on the X display of that name,
     // on a connection and thread of its own while it builds the pages; later loads ask over

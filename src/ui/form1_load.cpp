@@ -1,61 +1,23 @@
 // Load sequence and the commands that act on everything at once.
 #include "ui/form1.h"
 
-#include "os/filename.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
-#include "save/prefixlock.h"
-#include "save/replacementset.h"
 #include "tools/tools.h"
 #include "winapi/devenv.h"
-#include "winapi/wineprefix.h"
-#include "wine/hiverecovery.h"
-#include "wine/wineprocesses.h"
-#include "wine/winregistry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSignalBlocker>
-#include <functional>
 
 namespace {
 // The build stamp of the caption: 2004-06-17 15:18.
 const double kBuildStamp = 38155.6378927894;
 
-// What a save of the open prefix may write: the prefix and the game folder (which may lie
-// outside it), the latter as the prefix's registry names it.
-SaveScope CurrentSaveScope(const std::optional<QString>& gameDir) {
-    SaveScope scope{WinePrefix(), {}};
-    if (gameDir)
-        if (const auto host = WinToHostPath(*gameDir)) scope.Roots << *host;
-    return scope;
-}
-
-// A save that a crash interrupted is carried out; what it could not do, the player hears.
-// `gameDir` gives the game folder the save may have written (read only when a save waits).
-void FinishInterruptedSave(const std::function<std::optional<QString>()>& gameDir) {
-    if (!SaveRecordsWaiting()) return;
-    const RecoveryReport report = FinishInterruptedSaves(CurrentSaveScope(gameDir()), WineRecoveryHooks());
-    if (report.WineRunning)
-        MsgBox(QStringLiteral("Speichern"), WineRunningAtLoadText(RunningWinePrograms()), MsgError);
-    if (!report.NotApplied.isEmpty()) {
-        QStringList files;
-        for (const QString& f : report.NotApplied)
-            files << ReadableFileName(f);
-        MsgBox(
-            QStringLiteral("Speichern"),
-            QStringLiteral("Ein unterbrochenes Speichern wurde nachgeholt, aber diese Dateien hat inzwischen "
-                           "ein anderes Programm geändert. Sie behalten dessen Stand; was das unterbrochene "
-                           "Speichern darin ändern sollte, fehlt:\r") +
-                files.join(u'\r'),
-            MsgInfo);
-    }
-}
 } // namespace
 
 void TForm1::FormActivate() {
-    // Before anything is read, with the game folder as the prefix's registry names it.
-    FinishInterruptedSave([] { return ReadMachineString(WinePrefix(), kGameMachineKey, kInstallPathName); });
+    FinishInterruptedSave();
     pc->setVisible(false);
     btCreateReg->setVisible(false);
     if (m_pagesBuilt) pc->setCurrentWidget(ts_Quelvaris);
@@ -93,38 +55,12 @@ void TForm1::btClick(QPushButton* sender) {
         close();
         return;
     }
-    // One editor saves a prefix at a time: two saves at once would mix their files.
-    const auto lock = PrefixSaveLock::Acquire(WinePrefix(), 3000);
-    if (!lock) {
-        MsgBox(QStringLiteral("Speichern"),
-               QStringLiteral("Ein anderes Quelvaris-Config speichert gerade in dieses Wine-Präfix.\r"
-                              "Bitte speichern Sie gleich noch einmal."),
-               MsgInfo);
-        return;
-    }
-    // A save of another editor cut off before this one is finished first, so that this save,
-    // prepared afterwards, replaces a whole set and is the last word.
-    FinishInterruptedSave([] { return std::optional(InstallDir()); });
     // Every file of the save is prepared first and replaced together at the end, so that a
     // crash never leaves one file from this save and another from the last.
-    ReplacementSet save(CurrentSaveScope(InstallDir()));
-    auto commit = [&save] {
-        if (save.Commit()) return;
-        MsgBox(QStringLiteral("Speichern"),
-               save.RenamesLeft()
-                   ? QStringLiteral("Speichern war nicht erfolgreich...\rNicht alle Dateien konnten "
-                                    "ersetzt werden; der Rest wird beim nächsten Start nachgeholt.")
-                   : QStringLiteral("Speichern war nicht erfolgreich..."),
-               MsgInfo);
-    };
-    SaveGameOptions(&save);
-    try {
-        SaveProfiles(&save);
-    } catch (...) {
-        commit(); // the profiles before the refused one are saved, as without the set
-        throw;
-    }
-    commit();
+    RunSave(QStringLiteral("Speichern"), InstallDir(), [this](ReplacementSet& save) {
+        SaveGameOptions(&save);
+        SaveProfiles(&save); // a refused profile leaves here: those before it are saved
+    });
 }
 
 void TForm1::btReloadClick() {

@@ -16,7 +16,11 @@ void TForm1::btCreateRegClick() {
 }
 
 void TForm1::CreateRegStructure() {
-    ::CreateRegStructure();
+    // The hives prepared with every entry, replaced together; then the report.
+    std::optional<RegStructureRun> run;
+    if (RunSave(QStringLiteral("Struktur anlegen"), std::nullopt,
+                [&run](ReplacementSet& save) { run = PrepareRegStructure(&save); }))
+        ReportRegStructure(*run);
 }
 
 void TForm1::sbDirClick() {
@@ -37,5 +41,7 @@ void TForm1::sbDirClick() {
 }
 
 void TForm1::WriteGameDir() {
-    ::WriteGameDir(edDir->text());
+    // The four values in one replacement of the hive.
+    RunSave(QStringLiteral("Verzeichniswechsel"), std::nullopt,
+            [this](ReplacementSet& save) { ::WriteGameDir(edDir->text(), &save); });
 }

@@ -36,7 +36,7 @@ int ShowBox(const QString& caption, const QString& text, quint16 style) {
     if ((style & 0x0F) == 4) {
         QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton((style & 0xF00) == 0x100 ? no : yes);
         box.setEscapeButton(no);
         box.exec();
         return box.clickedButton() == yes ? IdYes : IdNo;

@@ -7,22 +7,26 @@
 #include "wine/wineprocesses.h"
 
 #include <QDateTime>
+#include <cerrno>
 
-bool ApplyValues(const std::string& hivePath, const QList<RecordedValue>& values) {
+RecoveryHooks::Merge ApplyValues(const std::string& hivePath, const QList<RecordedValue>& values,
+                                 int& error) {
     QList<RecordedValue> own;
     for (const RecordedValue& v : values)
         if (v.Hive == hivePath) own << v;
-    if (own.isEmpty()) return false;
+    if (own.isEmpty()) return RecoveryHooks::Merge::NotExact;
     const QString path = DecodeFileName(QByteArray::fromStdString(hivePath));
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, bytes)) return RecoveryHooks::Merge::NotExact;
     HiveText hive(bytes);
-    if (!hive.IsWellFormed()) return false;
+    if (!hive.IsWellFormed()) return RecoveryHooks::Merge::NotExact;
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     for (const RecordedValue& v : own)
         hive.SetValue(v.HivePath, v.Name ? std::optional(std::make_pair(*v.Name, v.Value)) : std::nullopt,
                       nowMs / 1000, (nowMs % 1000) * 10000);
-    return WriteFileAtomically(path, hive.Data());
+    if (WriteFileAtomically(path, hive.Data())) return RecoveryHooks::Merge::Applied;
+    error = errno;
+    return RecoveryHooks::Merge::Failed;
 }
 
 RecoveryHooks WineRecoveryHooks() {

@@ -1,9 +1,12 @@
 #include "wine/winregistry.h"
 
+#include "os/fdio.h"
+#include "os/fileidentity.h"
 #include "os/filename.h"
 #include "os/filereading.h"
 #include "os/pagedfile.h"
 #include "save/atomicfile.h"
+#include "save/preparedfile.h"
 #include "save/replacementset.h"
 #include "winapi/exception.h"
 #include "winapi/wineprefix.h"
@@ -50,7 +53,8 @@ QString PrefixArch() {
                                                                              : QStringLiteral("win32");
 }
 
-TRegistry::TRegistry(quint32 access) : m_access(access), m_root(kHkcu) {}
+TRegistry::TRegistry(quint32 access, RegistryBatch* batch)
+    : m_access(access), m_root(kHkcu), m_batch(batch) {}
 
 void TRegistry::SetRootKey(quint32 rootKey) {
     CloseKey();
@@ -136,6 +140,14 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (!file || !HasFullAccess()) return false;
     const QString hivePath = HivePath(path);
     m_changing = false;
+    if (const HiveText* held = m_batch ? m_batch->Held(*file) : nullptr) {
+        const auto block = held->FindBlock(hivePath);
+        if (!block && !held->KeyExists(hivePath)) return false;
+        CloseKey();
+        m_current = path;
+        m_values = block ? held->Values(*block) : QList<HiveValue>{};
+        return true;
+    }
     const auto values = ReadStableHive(
         *file,
         [&](PagedFile& paged) -> std::optional<QList<HiveValue>> {
@@ -160,6 +172,7 @@ bool TRegistry::KeyExists(const QString& key) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
     const QString hivePath = HivePath(Absolute(key));
+    if (const HiveText* held = m_batch ? m_batch->Held(*file) : nullptr) return held->KeyExists(hivePath);
     return ReadStableHive(*file,
                           [&](PagedFile& paged) -> std::optional<bool> {
                               if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
@@ -213,108 +226,178 @@ void TRegistry::CloseKey() {
 }
 
 namespace {
-RegistryBatch* g_batch = nullptr;
-
-// The hive's bytes, when it may be rewritten now: writable, no server running for the
-// prefix, and well-formed (a hive we cannot read whole is never rewritten).
-std::optional<HiveText> WritableHive(const QString& file, bool machine, PagedFile& paged) {
-    auto refuse = [&file](const char* why) -> std::optional<HiveText> {
-        qCWarning(lcWine).noquote() << "refused to write" << file << "-" << why;
-        return std::nullopt;
-    };
+// Why a hive may not be rewritten now, or nothing: write-protected, a server of the prefix
+// running (asked through `serverRunning`, once), too large or not well-formed (a hive we cannot
+// read whole is never rewritten), or changed while it was read.
+const char* RefusalOf(const QString& file, PagedFile& paged, const std::function<bool()>& serverRunning,
+                      const std::optional<HiveText>& hive) {
     if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file))
-        return refuse("the prefix or the hive is write-protected");
-    if (WineServerRunning()) return refuse("a Wine server of the prefix is running");
+        return "the prefix or the hive is write-protected";
+    if (serverRunning()) return "a Wine server of the prefix is running";
+    if (paged.IsOpen() && paged.Size() > kMaxWholeFile) return "it cannot be read whole";
+    if (!hive || !hive->IsWellFormed()) return "it is not a well-formed hive";
+    if (paged.IsOpen() && !paged.Intact()) return "it changed while it was read";
+    return nullptr;
+}
+
+// The hive as it is now, when it may be rewritten (see RefusalOf); a new one where there is none.
+std::optional<HiveText> ReadWritableHive(const QString& file, bool machine,
+                                         const std::function<bool()>& serverRunning,
+                                         std::optional<FileIdentity>* read = nullptr) {
+    PagedFile paged(file);
     const bool exists = Exists(file);
-    if (exists && (!paged.IsOpen() || paged.Size() > kMaxWholeFile)) return refuse("it cannot be read whole");
-    HiveText hive(exists ? paged.Whole() : NewHiveHeader(machine, PrefixArch()));
-    if (!hive.IsWellFormed()) return refuse("it is not a well-formed hive");
-    if (exists && !paged.Intact()) return refuse("it changed while it was read");
+    std::optional<HiveText> hive;
+    if (!exists)
+        hive.emplace(NewHiveHeader(machine, PrefixArch()));
+    else if (paged.IsOpen() && paged.Size() <= kMaxWholeFile)
+        hive.emplace(paged.Whole());
+    if (const char* why = RefusalOf(file, paged, serverRunning, hive)) {
+        qCWarning(lcWine).noquote() << "refused to write" << ReadableFileName(file) << "-" << why;
+        return std::nullopt;
+    }
+    if (read) *read = exists ? IdentityOf(Native(file)) : std::nullopt;
     return hive;
+}
+
+void Apply(HiveText& hive, const QString& hivePath, const std::optional<std::pair<QString, QString>>& value,
+           qint64 nowMs) {
+    if (!value && hive.KeyExists(hivePath)) return;
+    hive.SetValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
 }
 } // namespace
 
-RegistryBatch::RegistryBatch(ReplacementSet* save) : m_save(save), m_outer(g_batch) {
-    g_batch = this;
+struct RegistryBatch::Hive {
+    QString File;
+    bool Machine = false;
+    HiveText Original;                  // as read, checked
+    HiveText Current;                   // with the batch's writes
+    std::optional<FileIdentity> ReadAs; // the file when it was read
+};
+
+RegistryBatch::RegistryBatch(ReplacementSet* save) : m_save(save) {}
+
+RegistryBatch::~RegistryBatch() = default;
+
+const HiveText* RegistryBatch::Held(const QString& file) const {
+    for (const auto& h : m_hives)
+        if (h->File == file) return &h->Current;
+    return nullptr;
 }
 
-RegistryBatch::~RegistryBatch() {
-    g_batch = m_outer;
+HiveText* RegistryBatch::Writable(const QString& file, bool machine) {
+    for (const auto& h : m_hives)
+        if (h->File == file) return &h->Current;
+    auto serverRunning = [this] {
+        if (!m_wineRunning) m_wineRunning = WineServerRunning();
+        return *m_wineRunning;
+    };
+    std::optional<FileIdentity> readAs;
+    auto hive = ReadWritableHive(file, machine, serverRunning, &readAs);
+    if (!hive) return nullptr;
+    m_hives.push_back(std::make_unique<Hive>(Hive{file, machine, *hive, *hive, readAs}));
+    return &m_hives.back()->Current;
 }
 
-bool RegistryBatch::Commit(QString* failedName) {
+void RegistryBatch::Record(const QString& file, const QString& hivePath,
+                           const std::optional<std::pair<QString, QString>>& value) {
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    for (const auto& h : m_hives)
+        if (h->File == file) Apply(h->Current, hivePath, value, nowMs);
+    m_changes.append({file, hivePath, value, nowMs});
+}
+
+bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
     QList<Change> changes;
     changes.swap(m_changes);
-    QStringList files;
-    for (const Change& c : changes)
-        if (!files.contains(c.file)) files << c.file;
-    // Each hive is prepared in full first; when one fails, the hives are prepared again
-    // with only the changes made before the failing one, so that no change after it is
-    // written, whichever hive it belongs to.
-    // Into the save's set, or into one of its own that takes effect here.
-    std::optional<ReplacementSet> own;
-    if (!m_save) own.emplace(SaveScope{WinePrefix(), {}});
-    ReplacementSet* set = m_save ? m_save : &*own;
+    // A hive that another program rewrote since the batch read it is read again, and the
+    // batch's writes are made in that version.
+    for (auto& h : m_hives) {
+        if (!h->ReadAs || IdentityOf(Native(h->File)) == h->ReadAs) continue;
+        qCInfo(lcWine).noquote() << ReadableFileName(h->File) << "changed since it was read - read again";
+        std::optional<FileIdentity> readAs;
+        const auto again = ReadWritableHive(
+            h->File, h->Machine, [] { return WineServerRunning(); }, &readAs);
+        h->Original = again.value_or(HiveText(QByteArray()));
+        h->Current = h->Original;
+        h->ReadAs = again ? readAs : std::nullopt;
+        for (const Change& c : changes)
+            if (c.file == h->File) Apply(h->Current, c.hivePath, c.value, c.nowMs);
+    }
+    auto firstOf = [&changes](const QString& file) {
+        qsizetype i = 0;
+        while (i < changes.size() && changes[i].file != file)
+            ++i;
+        return i;
+    };
+    // Each changed hive is prepared in full; when one fails, the hives are made again with only
+    // the writes before the first one it held, so that no write after it is prepared.
+    // Without a save of its own the batch replaces its hives itself, each whole, once all of
+    // them are prepared.
+    ReplacementSet own(NewMark(), nullptr);
+    ReplacementSet* set = m_save ? m_save : &own;
     qsizetype limit = changes.size();
-    std::optional<qsizetype> failedAt;
+    std::optional<qsizetype> failed;
     for (bool again = true; again;) {
         again = false;
-        for (const QString& file : files) {
-            set->Drop(file);
-            qsizetype first = 0;
-            while (first < limit && changes[first].file != file)
-                ++first;
-            if (first == limit) continue;
-            bool ok = false;
-            {
-                PagedFile paged(file);
-                if (auto hive = WritableHive(file, changes[first].machine, paged)) {
-                    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-                    for (qsizetype i = first; i < limit; ++i) {
-                        const Change& c = changes[i];
-                        if (c.file != file || (!c.value && hive->KeyExists(c.hivePath))) continue;
-                        hive->SetValue(c.hivePath, c.value, nowMs / 1000, (nowMs % 1000) * 10000);
-                    }
-                    // The changed text is a copy by now: it must come from one version of the file.
-                    ok = (!paged.IsOpen() || paged.Intact()) && set->Add(file, {hive->Data()});
-                }
+        for (auto& h : m_hives) {
+            set->Drop(h->File);
+            if (firstOf(h->File) >= limit) continue;
+            if (!h->Original.Data().isEmpty() && set->Add(h->File, {h->Current.Data()})) continue;
+            failed = limit = firstOf(h->File);
+            for (auto& other : m_hives) {
+                other->Current = other->Original;
+                for (qsizetype i = 0; i < limit; ++i)
+                    if (changes[i].file == other->File)
+                        Apply(other->Current, changes[i].hivePath, changes[i].value, changes[i].nowMs);
             }
-            if (!ok) {
-                failedAt = limit = first;
-                again = true;
-                break;
-            }
+            again = true;
+            break;
         }
     }
+    for (Prepared& p : own.Files()) {
+        if (NameTemporary(p) && ::rename(p.Temp.c_str(), p.Path.c_str()) == 0) {
+            qCInfo(lcWine).noquote() << "replaced" << ReadableFileName(p.Path);
+            SyncDirectory(p.Dir);
+            Release(p);
+        } else {
+            qCWarning(lcWine).noquote() << "could not replace" << ReadableFileName(p.Path);
+            Discard(p);
+            if (!failed) failed = firstOf(DecodeFileName(p.Path.c_str()));
+        }
+    }
+    own.Files().clear();
     // What each hive gets, for a recovery that finds the hive changed by another program.
-    for (qsizetype i = 0; i < limit; ++i) {
-        const Change& c = changes[i];
-        set->RecordValue(c.file, c.machine, c.hivePath,
-                         c.value ? std::optional<QString>(c.value->first) : std::nullopt,
-                         c.value ? c.value->second : QString());
-    }
-    const bool committed = !own || own->Commit();
-    if (failedAt) {
-        const Change& c = changes[*failedAt];
-        if (failedName) *failedName = c.value ? c.value->first : QString();
-        return false;
-    }
-    return committed;
+    if (m_save)
+        for (qsizetype i = 0; i < limit; ++i) {
+            const Change& c = changes[i];
+            bool machine = false;
+            for (const auto& h : m_hives)
+                if (h->File == c.file) machine = h->Machine;
+            m_save->RecordValue(c.file, machine, c.hivePath,
+                                c.value ? std::optional<QString>(c.value->first) : std::nullopt,
+                                c.value ? c.value->second : QString());
+        }
+    if (!failed) return true;
+    const Change& c = changes[*failed];
+    if (failedName) *failedName = c.value ? c.value->first : QString();
+    if (failedAt) *failedAt = *failed;
+    return false;
 }
 
 bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value) {
     const auto file = HiveFile();
     if (!file || key.isEmpty()) return false;
-    PagedFile paged(*file);
-    const auto hive = WritableHive(*file, m_root == kHklm, paged);
-    if (!hive) return false;
     const QString hivePath = HivePath(key);
-    if (!value && hive->KeyExists(hivePath)) return true;
-    if (g_batch) {
-        g_batch->m_changes.append({*file, m_root == kHklm, hivePath, value});
+    if (m_batch) {
+        HiveText* hive = m_batch->Writable(*file, m_root == kHklm);
+        if (!hive) return false;
+        if (!value && hive->KeyExists(hivePath)) return true;
+        m_batch->Record(*file, hivePath, value);
         return true;
     }
-
+    const auto hive = ReadWritableHive(*file, m_root == kHklm, [] { return WineServerRunning(); });
+    if (!hive) return false;
+    if (!value && hive->KeyExists(hivePath)) return true;
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const HiveText::Edit edit = hive->PlanValue(hivePath, value, nowMs / 1000, (nowMs % 1000) * 10000);
     const QByteArray& data = hive->Data();

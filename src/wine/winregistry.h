@@ -6,13 +6,19 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 const quint32 KEY_ALL_ACCESS = 0xF003F;
 
+class RegistryBatch;
+
 class TRegistry {
 public:
-    explicit TRegistry(quint32 access = KEY_ALL_ACCESS);
+    // With `batch`, writes go into the batch (see RegistryBatch), and reads of a hive the batch
+    // holds see its writes.
+    explicit TRegistry(quint32 access = KEY_ALL_ACCESS, RegistryBatch* batch = nullptr);
 
     quint32 RootKey() const { return m_root; }
     // Selecting a root closes the key that is open.
@@ -39,13 +45,14 @@ private:
     std::optional<QString> HiveFile() const;
     QString HivePath(const QString& key) const;
     bool HasFullAccess() const;
-    // Creates the key and sets the value, if any, in one replacement of the hive; false
-    // when the hive may not or cannot be written (the callers give the message).
+    // Creates the key and sets the value, if any; false when the hive may not or cannot be
+    // written (the callers give the message).
     bool ModifyHive(const QString& key, const std::optional<std::pair<QString, QString>>& value);
     const HiveValue* FindValue(const QString& name) const;
 
     quint32 m_access;
     quint32 m_root;
+    RegistryBatch* m_batch;
     std::optional<QString> m_current;
     QList<HiveValue> m_values; // the open key's values as read when it was opened
     bool m_changing = false;
@@ -53,33 +60,47 @@ private:
 
 class ReplacementSet;
 
-// While one lives, TRegistry's writes are checked as always but reach the hive files only
-// at Commit(), which prepares each changed hive once with all of its changes in `save` (and
-// leaves their replacing to its commit), or without a save replaces them together: a save
-// killed at any moment leaves every hive wholly old or wholly new. Keys created meanwhile are
-// not yet visible to reads.
+// The registry writes of one save. Each hive it writes is read whole and checked once, at its
+// first write; the writes change that copy, which the reads of the batch's TRegistry objects
+// see. Commit() prepares each changed hive once with all of its changes in `save` (whose
+// transaction replaces them with the save's other files), or, without a save, replaces each
+// hive on its own. Nothing reaches the files before.
 class RegistryBatch {
 public:
-    explicit RegistryBatch(ReplacementSet* save = nullptr);
-    ~RegistryBatch(); // drops what was not committed
+    explicit RegistryBatch(ReplacementSet* save);
+    ~RegistryBatch();
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
 
-    // Writes every changed hive; false when one could not be written, with the name of the
-    // first value (empty for a key) that it held in `failedName`. Later hives are not written.
-    bool Commit(QString* failedName = nullptr);
+    // Prepares every changed hive; false when one could not be prepared, with the name of the
+    // first value (empty for a key) that it held in `failedName` (and its position among the
+    // batch's writes in `failedAt`). No write after that one is prepared, whichever hive it
+    // belongs to; those before it are.
+    bool Commit(QString* failedName = nullptr, qsizetype* failedAt = nullptr);
+    // The number of writes so far.
+    qsizetype Writes() const { return m_changes.size(); }
 
 private:
     friend class TRegistry;
     struct Change {
         QString file;
-        bool machine;
         QString hivePath;
         std::optional<std::pair<QString, QString>> value;
+        qint64 nowMs;
     };
-    QList<Change> m_changes;
+    struct Hive;
+    // The hive as the batch's writes have made it, read and checked at the first write;
+    // nothing (after a warning) when it may not be written.
+    HiveText* Writable(const QString& file, bool machine);
+    // The same, where the batch holds the hive.
+    const HiveText* Held(const QString& file) const;
+    void Record(const QString& file, const QString& hivePath,
+                const std::optional<std::pair<QString, QString>>& value);
+
     ReplacementSet* m_save;
-    RegistryBatch* m_outer;
+    QList<Change> m_changes;
+    std::vector<std::unique_ptr<Hive>> m_hives;
+    std::optional<bool> m_wineRunning;
 };
 
 // The path under which a 32-bit program finds an HKLM key: HKLM\Software of a 64-bit
