@@ -101,8 +101,9 @@ class TestSaves : public QObject {
     // A whole save of `content` into the three files, by this process.
     SaveTransaction::Result Save(const QByteArray& content, int waitMs = 0) {
         SaveTransaction save(Scope(), WineRecoveryHooks());
-        if (save.Begin(waitMs, nullptr) != SaveTransaction::Start::Ready)
-            return {SaveTransaction::Result::Cancelled};
+        SaveTransaction::Result refused;
+        refused.Outcome = SaveTransaction::Result::Cancelled;
+        if (save.Begin(waitMs, nullptr) != SaveTransaction::Start::Ready) return refused;
         for (const QString& f : m_files)
             save.Files().Add(f, {Content(f, content)});
         return save.Commit(nullptr);
