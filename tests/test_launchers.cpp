@@ -6,11 +6,13 @@
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "os/fileidentity.h"
 #include "os/filename.h"
 #include "pagecache.h"
 #include "ui/prefixdialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -72,12 +74,34 @@ public:
         MakePath(dir + QStringLiteral("/dosdevices"));
         ::symlink("../drive_c", EncodeFileName(dir + QStringLiteral("/dosdevices/c:")).constData());
     }
+    // Waits until a search that starts now trusts the stamps of every system.reg below the
+    // scratch folder: until more than a tick of its file system's clock (two seconds where it
+    // keeps whole seconds) has passed since each one's last change (see StampTrusted).
+    void SettleHives() const {
+        QList<HiveStamp> stamps;
+        CollectHiveStamps(m_dir.path(), 0, stamps);
+        for (const HiveStamp& stamp : stamps)
+            while (!StampTrusted(stamp, QDateTime::currentMSecsSinceEpoch() * 1000000))
+                QThread::msleep(5);
+    }
     static void Link(const QString& target, const QString& link) {
         MakePath(link.left(link.lastIndexOf(u'/')));
         QVERIFY(::symlink(EncodeFileName(target).constData(), EncodeFileName(link).constData()) == 0);
     }
 
 private:
+    static void CollectHiveStamps(const QString& dir, int depth, QList<HiveStamp>& stamps) {
+        if (depth > 12) return;
+        for (const QString& name : FolderEntries(dir)) {
+            const QString path = dir + u'/' + name;
+            if (Exists(path) && LinkTarget(path)) continue; // each hive once, at its own place
+            if (name == QStringLiteral("system.reg")) {
+                if (const auto stamp = IdentityOf(EncodeFileName(path).toStdString())) stamps << *stamp;
+            } else if (IsDirectory(path)) {
+                CollectHiveStamps(path, depth + 1, stamps);
+            }
+        }
+    }
     QTemporaryDir m_dir;
     SearchRoots m_roots;
 };
@@ -416,7 +440,7 @@ private slots:
         ScratchHome::Prefix(wine, true);
         ScratchHome::Prefix(bottle, false);
         const QString cacheFile = h.Roots().CacheHome + QStringLiteral("/quelvaris-config/prefixes");
-        QThread::msleep(150); // hives changed just now are not remembered
+        h.SettleHives(); // hives changed just now are not remembered
         {
             SearchLog log;
             QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
@@ -457,7 +481,7 @@ private slots:
         }
         if (change == "foreign owner")
             QVERIFY(::chown(EncodeFileName(cacheFile).constData(), 4242, 4242) == 0);
-        QThread::msleep(150);
+        h.SettleHives();
         SearchLog log;
         const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
         QCOMPARE(found.size(), 1);
@@ -537,7 +561,7 @@ private slots:
     void racyStamp() {
         ScratchHome h;
         ScratchHome::Prefix(h.Path(".wine"), true);
-        QThread::msleep(50);
+        h.SettleHives();
         {
             SearchLog log;
             QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
@@ -572,7 +596,7 @@ private slots:
             QVERIFY(::mkdir(dir.constData(), 0755) == 0 && ::mkdir(dir + "/pfx", 0755) == 0);
             QVERIFY(::link(EncodeFileName(h.Outside("empty.reg")).constData(), dir + "/pfx/system.reg") == 0);
         }
-        QThread::msleep(50); // hives changed just before a search are read again at the next
+        h.SettleHives(); // hives changed just before a search are read again at the next
         {
             SearchLog log;
             QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
@@ -757,7 +781,7 @@ private slots:
         };
         QCOMPARE(run({"--list-prefixes"}), std::make_pair(1, QString()));
         LayOutEverything(h);
-        QThread::msleep(150); // hives changed just now are not remembered
+        h.SettleHives(); // hives changed just now are not remembered
         const auto [code, out] = run({"--list-prefixes"});
         QCOMPARE(code, 0);
         QCOMPARE(out, "Steam\t" + h.Outside("SteamLibrary/steamapps/compatdata/222/pfx") + u'\t' +
@@ -801,9 +825,14 @@ private slots:
         QProcess editor;
         editor.setProcessEnvironment(env);
         editor.start(QStringLiteral(QV_EDITOR),
-                     {"-platform", "offscreen", "-style", "windows", "--prefix", demo.path()});
+                     {"-platform", "offscreen", "-style", "windows", "--verbose", "--prefix", demo.path()});
+        editor.setReadChannel(QProcess::StandardError);
         QVERIFY(editor.waitForStarted());
-        QVERIFY(!editor.waitForFinished(1500)); // the window is open
+        // SIGTERM once the window has loaded (its handler is set before the window shows).
+        QByteArray editorLog;
+        while (!editorLog.contains("INSTALL_PATH = ") && editor.waitForReadyRead(30000))
+            editorLog += editor.readAllStandardError();
+        QVERIFY2(editorLog.contains("INSTALL_PATH = "), editorLog.constData());
         editor.terminate();
         QVERIFY(editor.waitForFinished(10000));
         QCOMPARE(editor.exitStatus(), QProcess::NormalExit);

@@ -355,8 +355,7 @@ private slots:
         QVERIFY(!WineServerRunning());
         {
             RealWinePrefix::Server ours(m_prefix->Path(), elsewhere.path());
-            // The server settles in its directory a few ms after its socket appears.
-            QTRY_VERIFY_WITH_TIMEOUT(WineServerRunning(), 3000);
+            QVERIFY(WineServerRunning());
             TRegistry reg;
             reg.SetRootKey(0x80000001u); // HKEY_CURRENT_USER
             QVERIFY(reg.OpenKey(QStringLiteral("Software\\Wine"), false));

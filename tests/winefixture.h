@@ -100,13 +100,15 @@ public:
             m_server.setProcessEnvironment(m_env);
             m_server.start(QStringLiteral("wineserver"), {QStringLiteral("-f"), QStringLiteral("-p")});
             m_server.waitForStarted();
-            // Ready once its socket is in the prefix's server directory below TMPDIR.
+            // Ready once its socket is in the prefix's server directory below TMPDIR and it works
+            // in that directory, as the editor finds a server of another TMPDIR; a busy machine
+            // may take its time.
             struct stat st;
             ::stat(QFile::encodeName(prefix).constData(), &st);
             const QString dir =
                 QStringLiteral("server-%1-%2").arg(quint64(st.st_dev), 0, 16).arg(quint64(st.st_ino), 0, 16);
-            for (int i = 0; i < 250 && !Ready(tmpdir, dir); ++i)
-                QThread::msleep(20);
+            for (int i = 0; i < 6000 && !Ready(tmpdir, dir); ++i)
+                QThread::msleep(10);
         }
         ~Server() {
             QProcess kill;
@@ -117,11 +119,14 @@ public:
         }
 
     private:
-        static bool Ready(const QString& tmpdir, const QString& serverDir) {
+        bool Ready(const QString& tmpdir, const QString& serverDir) const {
+            bool socket = false;
             for (const QFileInfo& d : QDir(tmpdir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (QFileInfo::exists(d.filePath() + u'/' + serverDir + QStringLiteral("/socket")))
-                    return true;
-            return false;
+                socket =
+                    socket || QFileInfo::exists(d.filePath() + u'/' + serverDir + QStringLiteral("/socket"));
+            const QString cwd =
+                QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(m_server.processId()));
+            return socket && cwd.endsWith(u'/' + serverDir);
         }
         QProcessEnvironment m_env;
         QProcess m_server;
