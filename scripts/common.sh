@@ -3,9 +3,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev libx11-dev libxdamage-dev libxcb1-dev libfontconfig-dev libyaml-cpp-dev fonts-liberation)
-# What the tests run besides the build: an X server, the package tools, and Wine with
-# mingw-w64 for the probe that tells how the game sees its files.
-TEST_PACKAGES=(python3 xvfb xauth xdotool at-spi2-core python3-pyatspi dbus-daemon desktop-file-utils dpkg-dev file lintian appstream wine wine64 gcc-mingw-w64-x86-64)
+# What the tests run besides the build: an X server, the package tools, Wine with mingw-w64
+# for the probe that tells how the game sees its files, and bindfs and btrfs for the file
+# systems the save tests mount (as root, in a mount namespace of their own).
+TEST_PACKAGES=(python3 bindfs btrfs-progs xvfb xauth xdotool at-spi2-core python3-pyatspi dbus-daemon desktop-file-utils dpkg-dev file lintian appstream wine wine64 gcc-mingw-w64-x86-64)
 
 ensure_packages() {
     local missing=()

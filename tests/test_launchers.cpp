@@ -6,6 +6,7 @@
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
+#include "needtool.h"
 #include "os/fileidentity.h"
 #include "os/filename.h"
 #include "pagecache.h"
@@ -554,6 +555,25 @@ private slots:
         stamp.ModifiedNs = modified;
         stamp.ChangedNs = changed;
         QCOMPARE(StampTrusted(stamp, qint64(1700000010) * 1000000000), trusted);
+    }
+
+    // A root start with a player's home (sudo without -H) writes no cache where a link that the
+    // player put in the cache folder's place leads, nor anywhere in the player's folders.
+    void cacheFolderOfAnotherUser() {
+        QV_NEED_TOOL(::geteuid() == 0, "root");
+        ScratchHome h;
+        ScratchHome::Prefix(h.Path(".wine"), true);
+        const QString rootOnly = h.Outside("root-only");
+        ScratchHome::MakePath(rootOnly);
+        ScratchHome::MakePath(h.Roots().CacheHome);
+        ScratchHome::Link(rootOnly, h.Roots().CacheHome + "/quelvaris-config");
+        for (const QString& own : {h.Roots().Home, h.Roots().CacheHome})
+            QVERIFY(::chown(EncodeFileName(own).constData(), 1000, 1000) == 0);
+        QVERIFY(::lchown(EncodeFileName(h.Roots().CacheHome + "/quelvaris-config").constData(), 1000, 1000) ==
+                0);
+        QCOMPARE(FindGamePrefixes(h.Roots()).size(), 1);
+        QCOMPARE(QDir(rootOnly).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // A hive whose last change lay within a tick of a search's start is read again at the next

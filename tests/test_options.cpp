@@ -133,17 +133,20 @@ private slots:
     }
 
     // What the load says of a save cut off before its renames: the options file changed since
-    // keeps its content and is named; while Wine runs, nothing is carried out.
+    // keeps its content and is named; while Wine runs, nothing is carried out, and a save
+    // meanwhile writes nothing of what the waiting save holds; a hive that cannot take the
+    // waiting save's values (the disk full) is named, and the save waits for the next start.
     void interruptedSaveAtLoad_data() {
-        QTest::addColumn<bool>("wine");
-        QTest::newRow("the options file changed since") << false;
-        QTest::newRow("Wine runs in the prefix") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("the options file changed since") << "options";
+        QTest::newRow("Wine runs in the prefix") << "wine";
+        QTest::newRow("the disk full while the values are set in Wine's hive") << "full";
     }
     void interruptedSaveAtLoad() {
-        QFETCH(bool, wine);
+        QFETCH(QString, meanwhile);
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
-        const QString blocked = GameDir(p) + QStringLiteral("/neu.ini");
+        const QString blocked = GameDir(p) + QStringLiteral("/neu.ini"), user = p.root() + "/user.reg";
         SetWinePrefix(p.root());
         const pid_t child = ::fork();
         if (child == 0) {
@@ -151,23 +154,54 @@ private slots:
             if (save.Begin(0, nullptr) != SaveTransaction::Start::Ready) ::_exit(1);
             save.Files().Add(blocked, {QByteArrayView("[A]\r\n")});
             save.Files().Add(Options(p), {QByteArrayView("[Game]\r\nGameSpeed=2.\r\n")});
+            if (meanwhile == "full") {
+                save.Files().Add(user, {GameUserReg("\"Locale\"=\"Danish\"\n")});
+                save.Files().RecordValue(user, false,
+                                         QStringLiteral("Software\\TREVANDOLIX\\Quelvaris\\Intf"),
+                                         QStringLiteral("Locale"), QStringLiteral("Danish"));
+            }
             QDir().mkdir(blocked); // its rename fails, and the commit stops before the options file
             save.Commit(nullptr);
             ::_exit(0);
         }
         ::waitpid(child, nullptr, 0);
         QDir().rmdir(blocked);
-        TestPrefix::write(Options(p), "[Game]\r\nGameSpeed=0.5\r\n"); // the game wrote it meanwhile
+        const QByteArray wineHive =
+            GameUserReg("\"Locale\"=\"German\"\n\"ProfileName\"=\"Wine\"\n\"Padding\"=\"" +
+                        QByteArray(8000, 'p') + "\"\n");
+        if (meanwhile == "options")
+            TestPrefix::write(Options(p), "[Game]\r\nGameSpeed=0.5\r\n"); // the game wrote it
+        if (meanwhile == "full") TestPrefix::write(user, wineHive);
+        const QByteArray options = TestPrefix::read(Options(p));
         std::optional<LockHolder> server;
-        if (wine) server.emplace(WineServerLockFile(p.root()));
-        auto form = OpenWindow();
+        if (meanwhile == "wine") server.emplace(WineServerLockFile(p.root()));
+        std::unique_ptr<TForm1> form;
+        {
+            std::optional<FileSizeLimit> full;
+            if (meanwhile == "full") full.emplace(4096);
+            form = OpenWindow();
+        }
         const auto boxes = MsgBoxSeam::TakeBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
-        if (wine) {
+        if (meanwhile == "wine") {
             QCOMPARE(boxes[0].Text, WineRunningAtLoadText({}));
             QVERIFY(!QFileInfo::exists(blocked));
-        } else {
+            form->tb_GameSpeed->setValue(2);
+            QTest::mouseClick(form->btOk, Qt::LeftButton);
+            const auto held = MsgBoxSeam::TakeBoxes();
+            QCOMPARE(held.size(), 1);
+            QCOMPARE(held[0].Style, MsgError);
+            QCOMPARE(
+                held[0].Text,
+                QString::fromUtf8(
+                    "Ein früher unterbrochenes Speichern wartet, bis Wine in diesem Wine-Präfix "
+                    "beendet ist. Bis dahin gehören ihm diese Dateien, darum wurde nichts "
+                    "gespeichert:\r") +
+                    QFileInfo(Options(p)).canonicalFilePath() +
+                    QStringLiteral("\rBitte beenden Sie Wine und starten Sie Quelvaris-Config dann erneut."));
+            QCOMPARE(TestPrefix::read(Options(p)), options);
+        } else if (meanwhile == "options") {
             QCOMPARE(boxes[0].Text,
                      QString::fromUtf8(
                          "Ein unterbrochenes Speichern wurde nachgeholt, aber diese Dateien hat "
@@ -175,10 +209,60 @@ private slots:
                          "unterbrochene Speichern darin ändern sollte, fehlt:\r") +
                          QFileInfo(Options(p)).canonicalFilePath());
             QCOMPARE(TestPrefix::read(blocked), QByteArray("[A]\r\n"));
+            QCOMPARE(TestPrefix::read(Options(p)), options);
+        } else {
+            QCOMPARE(boxes[0].Style, MsgError);
+            QCOMPARE(boxes[0].Text,
+                     QString::fromUtf8(
+                         "Ein unterbrochenes Speichern konnte nicht nachgeholt werden, diese Dateien "
+                         "konnten nicht geschrieben werden:\r") +
+                         QFileInfo(user).canonicalFilePath() +
+                         QString::fromUtf8(
+                             ": die Datei wird zu groß\rEs wird beim nächsten Start erneut versucht."));
+            QCOMPARE(TestPrefix::read(user), wineHive);
+            QVERIFY(TestPrefix::read(Options(p)).contains("GameSpeed=2."));
+            // The next start sets the values.
+            form.reset();
+            form = OpenWindow();
+            QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+            QVERIFY(TestPrefix::read(user).contains("\"Locale\"=\"Danish\""));
+            QVERIFY(TestPrefix::read(user).contains("\"ProfileName\"=\"Wine\""));
         }
-        QCOMPARE(TestPrefix::read(Options(p)), QByteArray("[Game]\r\nGameSpeed=0.5\r\n"));
         server.reset();
-        if (wine) QDir(QFileInfo(WineServerLockFile(p.root())).path()).removeRecursively();
+        if (meanwhile == "wine") QDir(QFileInfo(WineServerLockFile(p.root())).path()).removeRecursively();
+    }
+
+    // Where no save can be protected (the state folder cannot be made), "Speichern" asks first,
+    // No the default; without a yes nothing is written.
+    void unprotectedSaveAsks() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        auto form = OpenWindow();
+        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        const QByteArray before = TestPrefix::read(Options(p));
+        const QString state = SaveStateFolder();
+        SetSaveStateFolder(QStringLiteral("/proc/no-such-folder/quelvaris-config"));
+        form->tb_GameSpeed->setValue(2);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].Caption, QStringLiteral("Speichern"));
+        QCOMPARE(boxes[0].Style, MsgWarnYesNo);
+        QCOMPARE(boxes[0].Text,
+                 QString::fromUtf8(
+                     "Quelvaris-Config kann dieses Speichern nicht absichern: der Ordner "
+                     "/proc/no-such-folder/quelvaris-config kann nicht benutzt werden (nicht "
+                     "vorhanden).\rWird es unterbrochen (Absturz, Stromausfall), können Dateien teils "
+                     "neu und teils alt sein, und ein zweites Quelvaris-Config könnte zugleich in "
+                     "dieses Wine-Präfix schreiben.\rTrotzdem speichern?"));
+        QCOMPARE(TestPrefix::read(Options(p)), before);
+        QCOMPARE(QDir(GameDir(p)).entryList({".*.qv*"}, QDir::Files | QDir::Hidden), QStringList());
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+        boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(TestPrefix::read(Options(p)).contains("GameSpeed=2."));
+        SetSaveStateFolder(state);
     }
 
     void resolutionTypedAndSaved() {

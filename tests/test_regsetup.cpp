@@ -1,15 +1,21 @@
 #include "hivefixture.h"
 #include "registry/regbindings.h"
 #include "registry/regsetup.h"
+#include "save/transaction.h"
 #include "tools/tools.h"
 #include "ui/folderdialog.h"
 #include "windowfixture.h"
+#include "wine/hiverecovery.h"
 #include "wine/winregistry.h"
 #include "winefixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +276,66 @@ private slots:
         QTest::mouseClick(form->sbDir, Qt::LeftButton);
         QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
         QCOMPARE(form->edDir->text(), QStringLiteral("C:\\Spiele\\Quelvaris Kopie"));
+    }
+
+    // The setup and the directory change each replace every hive they change once, all of them
+    // together as one save: a kill between two hives leaves a save that the next start finishes.
+    void eachHiveReplacedOnceAndTogether() {
+        TestPrefix p;
+        QVERIFY(WriteDemoPrefix(p.root()));
+        TestPrefix::write(p.root() + "/system.reg",
+                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
+        QFile::remove(p.root() + "/user.reg");
+        auto form = OpenWindow();
+        MsgBoxSeam::TakeBoxes();
+        const auto replaced = [&p](const std::function<void()>& run) {
+            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            // Both halves of a rename, so that the kernel does not fold equal events together.
+            ::inotify_add_watch(watch, QFile::encodeName(p.root()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
+            run();
+            QStringList names;
+            alignas(inotify_event) char buf[8192];
+            for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+                for (char* at = buf; at < buf + n;
+                     at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                    if (reinterpret_cast<inotify_event*>(at)->mask & IN_MOVED_TO)
+                        names << QString::fromLocal8Bit(reinterpret_cast<inotify_event*>(at)->name);
+            ::close(watch);
+            names.sort();
+            return names;
+        };
+        QCOMPARE(replaced([&] { runSetup(*form); }), (QStringList{"system.reg", "user.reg"}));
+        QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
+        FolderDialogSeam::QueueAnswer(GameDir(p));
+        MsgBoxSeam::QueueAnswer(IdYes);
+        QCOMPARE(replaced([&] { QTest::mouseClick(form->sbDir, Qt::LeftButton); }),
+                 QStringList{"system.reg"});
+        for (const char* name : {"AUDIO_PATH", "CD_PATH", "INSTALL_PATH", "VIDEO_PATH"})
+            QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", name),
+                     QStringLiteral("C:\\Games\\Quelvaris"));
+        form.reset();
+
+        // Cut off after the machine hive: the next start replaces the user hive too.
+        TestPrefix::write(p.root() + "/system.reg",
+                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
+        QFile::remove(p.root() + "/user.reg");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SaveTransaction save(SaveScope{p.root(), {}}, WineRecoveryHooks());
+            if (save.Begin(0, nullptr) != SaveTransaction::Start::Ready) ::_exit(1);
+            PrepareRegStructure(&save.Files());
+            QDir().mkdir(p.root() + "/user.reg"); // its rename fails after the machine hive's
+            save.Commit(nullptr);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(QDir().rmdir(p.root() + "/user.reg"));
+        QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", "LANGUAGE"),
+                 QStringLiteral("G"));
+        form = OpenWindow();
+        QCOMPARE(GameValue(HKEY_CURRENT_USER, "Software\\TREVANDOLIX\\Quelvaris\\Intf", "Locale"),
+                 QStringLiteral("German"));
+        QCOMPARE(QDir(p.root()).entryList({".*.qv*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void directoryChangeWithoutGameKey() {

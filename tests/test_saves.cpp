@@ -8,6 +8,7 @@
 #include "needtool.h"
 #include "os/fileidentity.h"
 #include "save/atomicfile.h"
+#include "save/ownfiles.h"
 #include "save/prefixlock.h"
 #include "save/preparedfile.h"
 #include "save/recordfile.h"
@@ -352,6 +353,22 @@ private slots:
         }
         Recover();
         QCOMPARE(Records(), (QStringList{"save-00000000000000bb.intent", "save-00000000000000cc.intent"}));
+    }
+
+    // What saves without a record (unprotected, or killed before they had one) and the
+    // program's own files left is cleared away when the file is next written; a temporary of
+    // another program's name stays.
+    void leftoverTemporaries() {
+        TestPrefix::write(m_game + "/.a.ini.qv0123456789abcdef", "left by an unprotected save");
+        TestPrefix::write(m_game + "/.a.ini.qv0123456789abcdef.Ab12Cd", "left by a named one");
+        TestPrefix::write(m_game + "/.a.ini.tmp", "another program's");
+        const QString cache = m_dir->path() + "/cache/quelvaris-config";
+        TestPrefix::write(cache + "/.prefixes.0123456789abcdef", "left by a writer");
+        QCOMPARE(Save("new").Outcome, SaveTransaction::Result::Saved);
+        QVERIFY(WriteOwnFile(cache + "/prefixes", "cache"));
+        QCOMPARE(Temporaries(), QStringList());
+        QCOMPARE(Entries(m_game, ".*"), (QStringList{".a.ini.tmp"}));
+        QCOMPARE(Entries(cache, "*"), (QStringList{"prefixes"}));
     }
 
     // One editor saves a prefix at a time: a second one's lock waits and then gives up.

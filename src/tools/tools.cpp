@@ -315,6 +315,8 @@ QString FileErrorText(int error) {
         return QStringLiteral("kein Platz mehr auf dem Datenträger");
     case EDQUOT:
         return QStringLiteral("Speicherkontingent erschöpft");
+    case EFBIG:
+        return QStringLiteral("die Datei wird zu groß");
     case EROFS:
         return QStringLiteral("Datenträger nur lesbar eingebunden");
     case EACCES:
