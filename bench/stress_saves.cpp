@@ -2,6 +2,11 @@
 // child process over and over, kills the child with SIGKILL at random moments, and checks
 // after every kill that each file holds wholly the one save's or wholly the other's content:
 // a file holding some values of one save and some of the other counts as mixed.
+// First it times a whole save against its floor: the same bytes written to new files beside
+// the save's own, each synced and renamed, each folder synced, in turn with the saves.
+// With --remount (root) the prefix and the state folder lie on an ext4 image that is mounted
+// again between each kill and the next start, on another loop device: another device number,
+// as a reboot may give.
 #include "app/globalstate.h"
 #include "demoprefix.h"
 #include "profiles/profiles.h"
@@ -20,13 +25,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sched.h>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -73,6 +83,87 @@ void Save(TForm1& form, int state) {
     form.btClick(form.btOk);
 }
 
+// What any save of these contents costs at least: each written to a new file in its file's
+// folder, synced, renamed over the floor file of the round before; each folder synced once.
+double FloorMs(const QStringList& files, const QList<QByteArray>& contents) {
+    QElapsedTimer t;
+    t.start();
+    std::set<QString> folders;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString folder = QFileInfo(files[i]).path();
+        const QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.floor%1.new").arg(i));
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const char* p = contents[i].constData();
+        for (qsizetype left = contents[i].size(); fd >= 0 && left > 0;) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n <= 0) break;
+            p += n;
+            left -= n;
+        }
+        if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0 ||
+            ::rename(temp.constData(),
+                     QFile::encodeName(folder + QStringLiteral("/.floor%1").arg(i)).constData()) != 0)
+            ++FailedMeasurements();
+        folders.insert(folder);
+    }
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void RemoveFloorFiles(const QStringList& files) {
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QFile::remove(QFileInfo(files[i]).path() + QStringLiteral("/.floor%1").arg(i));
+}
+
+// An ext4 image mounted at a folder, mounted again on another loop device on request.
+class RemountedDisk {
+public:
+    bool Make(const QString& image, const QString& dir) {
+        m_image = image;
+        m_dir = dir;
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(512) << 20)) return false;
+        f.close();
+        QDir().mkpath(dir);
+        return Run("mkfs.ext4", {"-q", "-F", image}) && Run("mount", {"-o", "loop", image, dir});
+    }
+    // Unmounted and mounted again while another loop device holds the number it had: true when
+    // its device number changed.
+    bool Remount() {
+        const quint64 before = Device();
+        if (!Run("umount", {m_dir})) return false;
+        QByteArray holder;
+        Run("losetup", {"-f", "--show", m_image + ".holder"}, &holder);
+        const bool mounted = Run("mount", {"-o", "loop", m_image, m_dir});
+        if (!holder.trimmed().isEmpty()) Run("losetup", {"-d", QString::fromLocal8Bit(holder.trimmed())});
+        return mounted && Device() != before;
+    }
+    bool PrepareHolder() {
+        QFile f(m_image + ".holder");
+        return f.open(QIODevice::WriteOnly) && f.resize(1 << 20);
+    }
+    void Unmount() { Run("umount", {m_dir}); }
+
+private:
+    quint64 Device() const {
+        struct stat st;
+        return ::stat(QFile::encodeName(m_dir).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+    }
+    static bool Run(const char* program, const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.start(QString::fromLatin1(program), args);
+        const bool ok =
+            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (out) *out = p.readAllStandardOutput();
+        return ok;
+    }
+    QString m_image, m_dir;
+};
+
 // Our temporaries (.NAME.qv...) and intent records (save-PID.intent) in these folders.
 int Leftovers(const QStringList& dirs) {
     int n = 0;
@@ -110,24 +201,40 @@ pid_t StartChild(bool ownPidNamespace, const std::function<void()>& run) {
 
 int main(int argc, char** argv) {
     QStringList args;
-    bool pidNamespaces = false;
+    bool pidNamespaces = false, remount = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--pid-namespaces")
             pidNamespaces = true;
+        else if (QByteArray(argv[i]) == "--remount")
+            remount = true;
         else
             args << QString::fromLocal8Bit(argv[i]);
     }
     const int kills = args.size() > 0 ? args[0].toInt() : SmokeRun() ? 5 : 1000;
     const int megabytes = args.size() > 1 ? args[1].toInt() : SmokeRun() ? 2 : 32;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir tmp;
-    const QString prefix = tmp.path() + QStringLiteral("/pfx");
+    QTemporaryDir scratch;
+    RemountedDisk disk;
+    if (remount) {
+        // The disk's mounts are the program's own, gone with it.
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            std::fprintf(stderr, "--remount needs root\n");
+            return 1;
+        }
+        if (!disk.Make(scratch.path() + QStringLiteral("/disk.img"),
+                       scratch.path() + QStringLiteral("/disk")) ||
+            !disk.PrepareHolder())
+            return 1;
+    }
+    const QString base = remount ? scratch.path() + QStringLiteral("/disk") : scratch.path();
+    const QString prefix = base + QStringLiteral("/pfx");
     bool realWine = false;
     if (!MakePrefix(prefix, realWine) || !Grow(prefix, qint64(megabytes) * 1024 * 1024)) return 1;
     SetWinePrefix(prefix);
     for (int i = 0; i < 200 && WineServerRunning(); ++i) // it lingers a moment after saving
         ::usleep(50000);
-    SetSaveStateFolder(tmp.path() + QStringLiteral("/state"));
+    SetSaveStateFolder(base + QStringLiteral("/state"));
     InitGlobalState();
     QApplication app(argc, argv);
     MsgBoxSeam::StartRecording(); // a box must never wait for a user here
@@ -142,7 +249,7 @@ int main(int argc, char** argv) {
                             game + QStringLiteral("/Resource/Saves/Profil1/data"),
                             game + QStringLiteral("/Resource/Saves/Profil2/data"),
                             game + QStringLiteral("/Resource/Saves/Profil3/data")};
-    QStringList dirs{game, prefix, tmp.path() + QStringLiteral("/state")};
+    QStringList dirs{game, prefix, base + QStringLiteral("/state")};
     for (int i = 1; i <= 3; ++i)
         dirs << game + QStringLiteral("/Resource/Saves/Profil%1").arg(i);
     auto state = [&](int i) { return i == 1 || i == 2 ? WithoutStamps(Read(files[i])) : Read(files[i]); };
@@ -159,19 +266,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     if (!MsgBoxSeam::TakeBoxes().isEmpty()) return 1;
-    // A whole save as the player makes it, from the click to the last file replaced.
-    std::vector<double> times;
-    for (int i = 0; i < 10; ++i) { // ending on the second state, which the first child does not write
-        QElapsedTimer t;
-        t.start();
-        Save(form, i & 1);
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    const double saveMs = times[times.size() / 2];
+    // A whole save as the player makes it, from the click to the last file replaced, in turn
+    // with its floor; ending on the second state, which the first child does not write.
+    int saved = 1;
+    QList<QByteArray> contents;
+    const auto [saveTimes, floorTimes] = TimeAlternately(
+        Rounds(10),
+        [&] {
+            saved ^= 1;
+            QElapsedTimer t;
+            t.start();
+            Save(form, saved);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            contents.clear();
+            for (const QString& f : files)
+                contents << Read(f);
+            return ms;
+        },
+        [&] { return FloorMs(files, contents); });
+    RemoveFloorFiles(files);
+    if (saved != 1) Save(form, 1);
+    const double saveMs = saveTimes.Median();
 
     int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0, records = 0;
-    int secondSaves = 0;
+    int secondSaves = 0, remounted = 0;
     for (int k = 0; k < kills; ++k) {
         int pipe[2];
         if (::pipe(pipe) != 0) return 1;
@@ -208,8 +326,8 @@ int main(int argc, char** argv) {
         for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;)
             saves += int(n);
         ::close(pipe[0]);
-        records +=
-            QDir(tmp.path() + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
+        records += QDir(base + QStringLiteral("/state")).entryList({QStringLiteral("save-*.intent")}).size();
+        if (remount && disk.Remount()) ++remounted;
         SaveTransaction(SaveScope{prefix, {}}, WineRecoveryHooks())
             .Recover(10000); // what the next start does first
         int old = 0, now = 0;
@@ -234,18 +352,26 @@ int main(int argc, char** argv) {
         leftAfterRecovery += Leftovers(dirs);
         Save(form, k & 1); // the next kill starts from a known state
     }
-    std::printf("system.reg %.1f MB (%s); a whole save takes %.1f ms (median of 10)\n"
-                "kills: %d%s, whole saves completed by the children: %d\n"
-                "kills that left an intent record for the next start: %d\n"
-                "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
-                "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
-                QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
-                saveMs, kills,
-                pidNamespaces
-                    ? qPrintable(QStringLiteral(" (each saver alone in a PID namespace; a second editor "
-                                                "saving beside it %1 times)")
-                                     .arg(secondSaves))
-                    : "",
-                saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
-    return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 ? 0 : 1;
+    std::printf(
+        "system.reg %.1f MB (%s)\na whole save: %s\nits floor:    %s\nsave / floor: %.2f\n"
+        "kills: %d%s%s, whole saves completed by the children: %d\n"
+        "kills that left an intent record for the next start: %d\n"
+        "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
+        "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
+        QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
+        saveTimes.Text().constData(), floorTimes.Text().constData(), saveMs / floorTimes.Median(), kills,
+        pidNamespaces ? qPrintable(QStringLiteral(" (each saver alone in a PID namespace; a second editor "
+                                                  "saving beside it %1 times)")
+                                       .arg(secondSaves))
+                      : "",
+        remount ? qPrintable(QStringLiteral(" (the disk mounted again on another device after %1 of them)")
+                                 .arg(remounted))
+                : "",
+        saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
+    form.close();
+    if (remount) disk.Unmount();
+    return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 && (!remount || remounted == kills) &&
+                   BenchExit() == 0
+               ? 0
+               : 1;
 }

@@ -121,6 +121,8 @@ bool SaveTransaction::NamesAll() {
 }
 
 void SaveTransaction::ReplaceAll(Result& result) {
+    // The renames reach the disk before the record's removal can: the game folder may lie on
+    // another file system than the state folder, and nothing orders the writes of two.
     QList<Prepared>& files = m_files->Files();
     std::set<std::string> dirs;
     qsizetype done = 0;

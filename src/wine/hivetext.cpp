@@ -44,7 +44,10 @@ qsizetype ValueEquals(QByteArrayView line) {
     qsizetype pos = 1;
     if (line.isEmpty() || (line[0] != '"' && line[0] != '@')) return -1;
     if (line[0] == '"') {
-        UnescapeRegText(line, pos, '"');
+        // The name's end, found as UnescapeRegText finds it: an escape takes the character after
+        // the backslash, and no hex or octal digit of one is a quote.
+        while (pos < line.size() && line[pos] != '"')
+            pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
         if (pos >= line.size()) return -1;
         ++pos;
     }

@@ -270,7 +270,8 @@ struct RegistryBatch::Hive {
     QString File;
     bool Machine = false;
     HiveText Original;                  // as read, checked
-    HiveText Current;                   // with the batch's writes
+    QList<qsizetype> Writes;            // the batch's writes to it, in their order
+    std::optional<HiveText> Changed;    // with those writes, made when first needed
     std::optional<FileIdentity> ReadAs; // the file when it was read
 };
 
@@ -278,15 +279,24 @@ RegistryBatch::RegistryBatch(ReplacementSet* save) : m_save(save) {}
 
 RegistryBatch::~RegistryBatch() = default;
 
-const HiveText* RegistryBatch::Held(const QString& file) const {
+const HiveText& RegistryBatch::Now(Hive& h) {
+    if (h.Writes.isEmpty()) return h.Original;
+    if (!h.Changed) {
+        h.Changed = h.Original;
+        for (const qsizetype i : h.Writes)
+            Apply(*h.Changed, m_changes[i].hivePath, m_changes[i].value, m_changes[i].nowMs);
+    }
+    return *h.Changed;
+}
+
+const HiveText* RegistryBatch::Held(const QString& file) {
     for (const auto& h : m_hives)
-        if (h->File == file) return &h->Current;
+        if (h->File == file) return &Now(*h);
     return nullptr;
 }
 
-HiveText* RegistryBatch::Writable(const QString& file, bool machine) {
-    for (const auto& h : m_hives)
-        if (h->File == file) return &h->Current;
+const HiveText* RegistryBatch::Writable(const QString& file, bool machine) {
+    if (const HiveText* held = Held(file)) return held;
     auto serverRunning = [this] {
         if (!m_wineRunning) m_wineRunning = WineServerRunning();
         return *m_wineRunning;
@@ -294,21 +304,43 @@ HiveText* RegistryBatch::Writable(const QString& file, bool machine) {
     std::optional<FileIdentity> readAs;
     auto hive = ReadWritableHive(file, machine, serverRunning, &readAs);
     if (!hive) return nullptr;
-    m_hives.push_back(std::make_unique<Hive>(Hive{file, machine, *hive, *hive, readAs}));
-    return &m_hives.back()->Current;
+    m_hives.push_back(std::make_unique<Hive>(Hive{file, machine, *hive, {}, std::nullopt, readAs}));
+    return &m_hives.back()->Original;
 }
 
 void RegistryBatch::Record(const QString& file, const QString& hivePath,
                            const std::optional<std::pair<QString, QString>>& value) {
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    for (const auto& h : m_hives)
-        if (h->File == file) Apply(h->Current, hivePath, value, nowMs);
-    m_changes.append({file, hivePath, value, nowMs});
+    m_changes.append({file, hivePath, value, QDateTime::currentMSecsSinceEpoch()});
+    for (const auto& h : m_hives) {
+        if (h->File != file) continue;
+        h->Writes << m_changes.size() - 1;
+        if (h->Changed) Apply(*h->Changed, hivePath, value, m_changes.last().nowMs);
+    }
+}
+
+bool RegistryBatch::Prepare(ReplacementSet& set, Hive& h, qsizetype limit) {
+    QList<qsizetype> writes;
+    for (const qsizetype i : h.Writes)
+        if (i < limit) writes << i;
+    if (writes.isEmpty()) return true;
+    if (h.Original.Data().isEmpty()) return false; // it could not be read again
+    // One write is made on the way out, from the bytes as read: a large hive is not copied.
+    if (writes.size() == 1) {
+        const Change& c = m_changes[writes[0]];
+        if (!c.value && h.Original.KeyExists(c.hivePath)) return true;
+        const HiveText::Edit edit =
+            h.Original.PlanValue(c.hivePath, c.value, c.nowMs / 1000, (c.nowMs % 1000) * 10000);
+        const QByteArray& data = h.Original.Data();
+        return set.Add(
+            h.File, {QByteArrayView(data).first(edit.from), edit.text, QByteArrayView(data).sliced(edit.to)});
+    }
+    HiveText changed = h.Original;
+    for (const qsizetype i : writes)
+        Apply(changed, m_changes[i].hivePath, m_changes[i].value, m_changes[i].nowMs);
+    return set.Add(h.File, {changed.Data()});
 }
 
 bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
-    QList<Change> changes;
-    changes.swap(m_changes);
     // A hive that another program rewrote since the batch read it is read again, and the
     // batch's writes are made in that version.
     for (auto& h : m_hives) {
@@ -318,38 +350,24 @@ bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
         const auto again = ReadWritableHive(
             h->File, h->Machine, [] { return WineServerRunning(); }, &readAs);
         h->Original = again.value_or(HiveText(QByteArray()));
-        h->Current = h->Original;
+        h->Changed.reset();
         h->ReadAs = again ? readAs : std::nullopt;
-        for (const Change& c : changes)
-            if (c.file == h->File) Apply(h->Current, c.hivePath, c.value, c.nowMs);
     }
-    auto firstOf = [&changes](const QString& file) {
-        qsizetype i = 0;
-        while (i < changes.size() && changes[i].file != file)
-            ++i;
-        return i;
-    };
+    auto firstOf = [this](const Hive& h) { return h.Writes.isEmpty() ? m_changes.size() : h.Writes.first(); };
     // Each changed hive is prepared in full; when one fails, the hives are made again with only
     // the writes before the first one it held, so that no write after it is prepared.
     // Without a save of its own the batch replaces its hives itself, each whole, once all of
     // them are prepared.
     ReplacementSet own(NewMark(), nullptr);
     ReplacementSet* set = m_save ? m_save : &own;
-    qsizetype limit = changes.size();
+    qsizetype limit = m_changes.size();
     std::optional<qsizetype> failed;
     for (bool again = true; again;) {
         again = false;
         for (auto& h : m_hives) {
             set->Drop(h->File);
-            if (firstOf(h->File) >= limit) continue;
-            if (!h->Original.Data().isEmpty() && set->Add(h->File, {h->Current.Data()})) continue;
-            failed = limit = firstOf(h->File);
-            for (auto& other : m_hives) {
-                other->Current = other->Original;
-                for (qsizetype i = 0; i < limit; ++i)
-                    if (changes[i].file == other->File)
-                        Apply(other->Current, changes[i].hivePath, changes[i].value, changes[i].nowMs);
-            }
+            if (Prepare(*set, *h, limit)) continue;
+            failed = limit = firstOf(*h);
             again = true;
             break;
         }
@@ -362,14 +380,15 @@ bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
         } else {
             qCWarning(lcWine).noquote() << "could not replace" << ReadableFileName(p.Path);
             Discard(p);
-            if (!failed) failed = firstOf(DecodeFileName(p.Path.c_str()));
+            for (const auto& h : m_hives)
+                if (!failed && TargetOf(h->File) == p.Path) failed = firstOf(*h);
         }
     }
     own.Files().clear();
     // What each hive gets, for a recovery that finds the hive changed by another program.
     if (m_save)
         for (qsizetype i = 0; i < limit; ++i) {
-            const Change& c = changes[i];
+            const Change& c = m_changes[i];
             bool machine = false;
             for (const auto& h : m_hives)
                 if (h->File == c.file) machine = h->Machine;
@@ -377,9 +396,11 @@ bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
                                 c.value ? std::optional<QString>(c.value->first) : std::nullopt,
                                 c.value ? c.value->second : QString());
         }
-    if (!failed) return true;
-    const Change& c = changes[*failed];
-    if (failedName) *failedName = c.value ? c.value->first : QString();
+    const std::optional<Change> failing = failed ? std::optional(m_changes[*failed]) : std::nullopt;
+    m_changes.clear();
+    m_hives.clear();
+    if (!failing) return true;
+    if (failedName) *failedName = failing->value ? failing->value->first : QString();
     if (failedAt) *failedAt = *failed;
     return false;
 }
@@ -389,7 +410,7 @@ bool TRegistry::ModifyHive(const QString& key, const std::optional<std::pair<QSt
     if (!file || key.isEmpty()) return false;
     const QString hivePath = HivePath(key);
     if (m_batch) {
-        HiveText* hive = m_batch->Writable(*file, m_root == kHklm);
+        const HiveText* hive = m_batch->Writable(*file, m_root == kHklm);
         if (!hive) return false;
         if (!value && hive->KeyExists(hivePath)) return true;
         m_batch->Record(*file, hivePath, value);

@@ -91,11 +91,14 @@ private:
     struct Hive;
     // The hive as the batch's writes have made it, read and checked at the first write;
     // nothing (after a warning) when it may not be written.
-    HiveText* Writable(const QString& file, bool machine);
+    const HiveText* Writable(const QString& file, bool machine);
     // The same, where the batch holds the hive.
-    const HiveText* Held(const QString& file) const;
+    const HiveText* Held(const QString& file);
     void Record(const QString& file, const QString& hivePath,
                 const std::optional<std::pair<QString, QString>>& value);
+    const HiveText& Now(Hive& h);
+    // Prepares the hive with the batch's writes before `limit` in `set`.
+    bool Prepare(ReplacementSet& set, Hive& h, qsizetype limit);
 
     ReplacementSet* m_save;
     QList<Change> m_changes;
