@@ -286,7 +286,31 @@ int main(int argc, char** argv) {
         [&] { return FloorMs(files, contents); });
     RemoveFloorFiles(files);
     if (saved != 1) Save(form, 1);
-    const double saveMs = saveTimes.Median();
+
+    // A child's save takes longer than the parent's (its first writes to memory copy the
+    // parent's pages): the kills are spread over two of a child's saves, timed here.
+    std::vector<double> childTimes;
+    for (int i = 0; i < 3; ++i) {
+        int done[2];
+        if (::pipe(done) != 0) return 1;
+        QElapsedTimer t;
+        t.start();
+        const pid_t child = StartChild(pidNamespaces, [&] {
+            Save(form, 0);
+            (void)!::write(done[1], "s", 1);
+            ::pause();
+        });
+        char c;
+        (void)!::read(done[0], &c, 1);
+        childTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(done[0]);
+        ::close(done[1]);
+        Save(form, 1); // the other state again, for the next child to write all of its own
+    }
+    std::sort(childTimes.begin(), childTimes.end());
+    const double childSaveMs = childTimes[1];
 
     int damaged = 0, mixedSets = 0, allOld = 0, allNew = 0, leftAfterRecovery = 0, saves = 0, records = 0;
     int secondSaves = 0, remounted = 0;
@@ -315,7 +339,7 @@ int main(int argc, char** argv) {
         }
         ::close(pipe[1]);
         // Anywhere in the first two saves, the moments of replacement included.
-        ::usleep(QRandomGenerator::global()->bounded(1000, qMax(2000, int(saveMs * 2000))));
+        ::usleep(QRandomGenerator::global()->bounded(1000, qMax(2000, int(childSaveMs * 2000))));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         if (second > 0) {
@@ -354,12 +378,14 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "system.reg %.1f MB (%s)\na whole save: %s\nits floor:    %s\nsave / floor: %.2f\n"
-        "kills: %d%s%s, whole saves completed by the children: %d\n"
+        "kills: %d%s%s, spread over twice a child's save (%.0f ms); whole saves completed by the children: "
+        "%d\n"
         "kills that left an intent record for the next start: %d\n"
         "after the next start's recovery: sets all old %d, all new %d, mixed across files %d\n"
         "files damaged or mixed within: %d\ntemporary files or intent records left: %d\n",
         QFileInfo(files[2]).size() / 1048576.0, realWine ? "prefix made by real Wine" : "demo prefix",
-        saveTimes.Text().constData(), floorTimes.Text().constData(), saveMs / floorTimes.Median(), kills,
+        saveTimes.Text().constData(), floorTimes.Text().constData(), saveTimes.Median() / floorTimes.Median(),
+        kills,
         pidNamespaces ? qPrintable(QStringLiteral(" (each saver alone in a PID namespace; a second editor "
                                                   "saving beside it %1 times)")
                                        .arg(secondSaves))
@@ -367,7 +393,7 @@ int main(int argc, char** argv) {
         remount ? qPrintable(QStringLiteral(" (the disk mounted again on another device after %1 of them)")
                                  .arg(remounted))
                 : "",
-        saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
+        childSaveMs, saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
     form.close();
     if (remount) disk.Unmount();
     return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 && (!remount || remounted == kills) &&

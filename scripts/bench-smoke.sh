@@ -14,6 +14,11 @@ for bench in bench_registry bench_startup bench_search bench_xstart bench_coldse
     if ! "$BUILD_DIR/bench/$bench"; then failed+=("$bench"); fi
     echo "   $(( $(date +%s) - start )) s"
 done
+# As root, also the stress program whose disk is mounted again between kill and start.
+if [ "$(id -u)" -eq 0 ]; then
+    echo "== stress_saves --remount (smoke)"
+    "$BUILD_DIR/bench/stress_saves" --remount || failed+=("stress_saves --remount")
+fi
 if [ ${#failed[@]} -gt 0 ]; then
     echo "benchmarks that could not run: ${failed[*]}"
     exit 1

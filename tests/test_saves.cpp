@@ -336,7 +336,8 @@ private slots:
     }
 
     // A record of a prefix that is gone is removed; one of a prefix on a drive that is not
-    // there (its folder above missing too) stays, as does one of another prefix.
+    // there (its folder above missing too) stays, as does one of another prefix, and one of
+    // this prefix whose game folder this start does not know.
     void recordsOfOtherPrefixes() {
         const QString other = m_dir->path() + QStringLiteral("/other");
         QDir().mkpath(other);
@@ -351,8 +352,18 @@ private slots:
             r.Decided = true;
             WriteRecord(r);
         }
+        SaveRecord elsewhere;
+        elsewhere.Mark = "00000000000000dd";
+        elsewhere.Prefix = QFile::encodeName(m_prefix).toStdString();
+        elsewhere.Roots << elsewhere.Prefix << QFile::encodeName(other).toStdString();
+        elsewhere.Files.append({QFile::encodeName(other).toStdString() + "/.a.ini.qv00000000000000dd",
+                                QFile::encodeName(other).toStdString() + "/a.ini",
+                                QFile::encodeName(other).toStdString(), std::nullopt, std::nullopt});
+        elsewhere.Decided = true;
+        WriteRecord(elsewhere);
         Recover();
-        QCOMPARE(Records(), (QStringList{"save-00000000000000bb.intent", "save-00000000000000cc.intent"}));
+        QCOMPARE(Records(), (QStringList{"save-00000000000000bb.intent", "save-00000000000000cc.intent",
+                                         "save-00000000000000dd.intent"}));
     }
 
     // What saves without a record (unprotected, or killed before they had one) and the

@@ -85,10 +85,11 @@ enum class Outcome { Done, Pending, Damaged };
 
 Outcome CarryOutDecided(const SaveRecord& record, const QList<std::string>& allowed,
                         const RecoveryHooks& hooks, RecoveryReport& report) {
-    // Only its own files: every folder in the save's roots, and those within what this start
-    // may write, reached without a link; every temporary that is there a file of one name.
+    // Only its own files: every folder in the save's roots, reached without a link; every
+    // temporary that is there a file of one name. A root that this start may not write (a game
+    // folder the prefix's registry no longer names) waits for a start that may.
     for (const std::string& root : record.Roots)
-        if (!WithinAny(root, allowed)) return Outcome::Damaged;
+        if (!WithinAny(root, allowed)) return Outcome::Pending;
     for (const RecordedFile& f : record.Files) {
         if (!WithinAny(f.Dir, record.Roots)) return Outcome::Damaged;
         struct stat st;

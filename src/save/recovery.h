@@ -45,10 +45,11 @@ struct RecoveryReport {
 // Carries out every save of `scope.Prefix` that was cut off after its record was complete and
 // whose saving process is gone (its record's lock is free), onto the files it saw only; drops
 // saves cut off before that. The caller holds the prefix's lock. Records of other prefixes
-// stay for their next start, unless their prefix is gone; a record that names anything outside
-// its scope, through a link, a temporary without its own mark or with a second name is damaged
-// and removed without touching a file, as is anything in the state folder that is no record
-// of ours (a link, a FIFO, another user's file); one whose folder is missing stays for a
-// later start.
+// stay for their next start, unless their prefix is gone; a record that names a file outside
+// its own folders, a folder through a link, a temporary without its own mark or with a second
+// name is damaged and removed without touching a file, as is anything in the state folder that
+// is no record of ours (a link, a FIFO, another user's file); one whose folders this start may
+// not write (a game folder outside the prefix that `scope` does not name) or cannot find (a
+// drive not mounted) stays for a later start.
 RecoveryReport FinishInterruptedSaves(const StateFolder& state, const SaveScope& scope,
                                       const RecoveryHooks& hooks);

@@ -183,8 +183,9 @@ public:
     // say what it could not do.
     void FinishInterruptedSave();
     // Runs `write` as one save of the prefix: its lock and an interrupted save first, then the
-    // files `write` prepares, replaced together; `gameDir` is the game folder it may write in
-    // besides the prefix. The boxes say what went wrong; true when everything was saved.
+    // files `write` prepares, replaced together; `gameDir` is the game folder (as loaded) that
+    // it, or an interrupted save it finishes, may write in besides the prefix. The boxes say
+    // what went wrong; true when everything was saved.
     bool RunSave(const QString& caption, const std::optional<QString>& gameDir,
                  const std::function<void(ReplacementSet&)>& write);
 

@@ -1,4 +1,5 @@
 // The registry structure setup and the change of the game's directory.
+#include "registry/regbindings.h"
 #include "registry/regsetup.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
@@ -18,7 +19,7 @@ void TForm1::btCreateRegClick() {
 void TForm1::CreateRegStructure() {
     // The hives prepared with every entry, replaced together; then the report.
     std::optional<RegStructureRun> run;
-    if (RunSave(QStringLiteral("Struktur anlegen"), std::nullopt,
+    if (RunSave(QStringLiteral("Struktur anlegen"), InstallDir(),
                 [&run](ReplacementSet& save) { run = PrepareRegStructure(&save); }))
         ReportRegStructure(*run);
 }
@@ -42,6 +43,6 @@ void TForm1::sbDirClick() {
 
 void TForm1::WriteGameDir() {
     // The four values in one replacement of the hive.
-    RunSave(QStringLiteral("Verzeichniswechsel"), std::nullopt,
+    RunSave(QStringLiteral("Verzeichniswechsel"), InstallDir(),
             [this](ReplacementSet& save) { ::WriteGameDir(edDir->text(), &save); });
 }
