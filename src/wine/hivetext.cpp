@@ -13,24 +13,31 @@ char Lower(char c) {
 
 // End of the line that starts at `pos` (offset of '\n' or the data's end), without a '\r'.
 qsizetype ContentEnd(const QByteArray& d, qsizetype pos, qsizetype& next) {
-    qsizetype nl = d.indexOf('\n', pos);
-    if (nl < 0) nl = d.size();
-    next = nl < d.size() ? nl + 1 : nl;
-    qsizetype end = nl;
-    if (end > pos && d[end - 1] == '\r') --end;
-    return end;
+    const char* nl = static_cast<const char*>(std::memchr(d.constData() + pos, '\n', size_t(d.size() - pos)));
+    const qsizetype at = nl ? nl - d.constData() : d.size();
+    next = nl ? at + 1 : at;
+    return at > pos && d[at - 1] == '\r' ? at - 1 : at;
+}
+
+// Offset of the first `c` at or after `from` in the line that no backslash escapes (a backslash
+// takes the character after it), or -1. `from` is where escapes begin: an unescaped `c` ends a
+// run of backslashes that pair up.
+qsizetype UnescapedAt(QByteArrayView line, qsizetype from, char c) {
+    for (qsizetype at = from; at < line.size(); ++at) {
+        const void* hit = std::memchr(line.data() + at, c, size_t(line.size() - at));
+        if (!hit) return -1;
+        at = static_cast<const char*>(hit) - line.data();
+        qsizetype run = 0;
+        while (at - run > from && line[at - run - 1] == '\\')
+            ++run;
+        if (run % 2 == 0) return at;
+    }
+    return -1;
 }
 
 // Offset of the unescaped closing ']' of a key line, or -1.
 qsizetype HeaderClose(QByteArrayView line) {
-    for (qsizetype i = 1; i < line.size(); ++i) {
-        if (line[i] == '\\') {
-            ++i;
-        } else if (line[i] == ']') {
-            return i;
-        }
-    }
-    return -1;
+    return UnescapedAt(line, 1, ']');
 }
 
 bool IsSimpleName(const QString& s) {
@@ -46,9 +53,8 @@ qsizetype ValueEquals(QByteArrayView line) {
     if (line[0] == '"') {
         // The name's end, found as UnescapeRegText finds it: an escape takes the character after
         // the backslash, and no hex or octal digit of one is a quote.
-        while (pos < line.size() && line[pos] != '"')
-            pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
-        if (pos >= line.size()) return -1;
+        pos = UnescapedAt(line, 1, '"');
+        if (pos < 0) return -1;
         ++pos;
     }
     while (pos < line.size() && line[pos] == ' ')
