@@ -126,29 +126,44 @@ public:
         m_image = image;
         m_dir = dir;
         QFile f(image);
-        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(512) << 20)) return false;
+        // Room for a prefix made by real Wine (sparse until written).
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(4) << 30)) return false;
         f.close();
         QDir().mkpath(dir);
-        return Run("mkfs.ext4", {"-q", "-F", image}) && Run("mount", {"-o", "loop", image, dir});
+        return Run("mkfs.ext4", {"-q", "-F", image}) && Attach() && Mount();
     }
-    // Unmounted and mounted again while another loop device holds the number it had: true when
-    // its device number changed.
+    ~RemountedDisk() { Unmount(); }
+    // Unmounted and mounted again from another loop device: true when its device number changed.
     bool Remount() {
         const quint64 before = Device();
-        if (!Run("umount", {m_dir})) return false;
-        QByteArray holder;
-        Run("losetup", {"-f", "--show", m_image + ".holder"}, &holder);
-        const bool mounted = Run("mount", {"-o", "loop", m_image, m_dir});
-        if (!holder.trimmed().isEmpty()) Run("losetup", {"-d", QString::fromLocal8Bit(holder.trimmed())});
-        return mounted && Device() != before;
+        const QString old = m_loop;
+        Unmount();
+        // The image attached until a loop device other than the one it had takes it.
+        QStringList extra;
+        while (Attach() && m_loop == old)
+            extra << m_loop;
+        for (const QString& loop : extra)
+            Run("losetup", {"-d", loop});
+        return Mount() && Device() != before;
     }
-    bool PrepareHolder() {
-        QFile f(m_image + ".holder");
-        return f.open(QIODevice::WriteOnly) && f.resize(1 << 20);
+    void Unmount() {
+        if (m_mounted) Run("umount", {m_dir});
+        if (!m_loop.isEmpty()) Run("losetup", {"-d", m_loop});
+        m_mounted = false;
+        m_loop.clear();
     }
-    void Unmount() { Run("umount", {m_dir}); }
 
 private:
+    bool Attach() {
+        QByteArray out;
+        if (!Run("losetup", {"-f", "--show", m_image}, &out)) return false;
+        m_loop = QString::fromLocal8Bit(out.trimmed());
+        return !m_loop.isEmpty();
+    }
+    bool Mount() {
+        m_mounted = Run("mount", {m_loop, m_dir});
+        return m_mounted;
+    }
     quint64 Device() const {
         struct stat st;
         return ::stat(QFile::encodeName(m_dir).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
@@ -161,7 +176,8 @@ private:
         if (out) *out = p.readAllStandardOutput();
         return ok;
     }
-    QString m_image, m_dir;
+    QString m_image, m_dir, m_loop;
+    bool m_mounted = false;
 };
 
 // Our temporaries (.NAME.qv...) and intent records (save-PID.intent) in these folders.
@@ -223,8 +239,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!disk.Make(scratch.path() + QStringLiteral("/disk.img"),
-                       scratch.path() + QStringLiteral("/disk")) ||
-            !disk.PrepareHolder())
+                       scratch.path() + QStringLiteral("/disk")))
             return 1;
     }
     const QString base = remount ? scratch.path() + QStringLiteral("/disk") : scratch.path();
@@ -395,7 +410,6 @@ int main(int argc, char** argv) {
                 : "",
         childSaveMs, saves, records, allOld, allNew, mixedSets, damaged, leftAfterRecovery);
     form.close();
-    if (remount) disk.Unmount();
     return damaged == 0 && mixedSets == 0 && leftAfterRecovery == 0 && (!remount || remounted == kills) &&
                    BenchExit() == 0
                ? 0

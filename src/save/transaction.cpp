@@ -13,7 +13,8 @@
 namespace {
 
 Unprotected::Why WhyFor(int error) {
-    return error == ENOSPC || error == EDQUOT ? Unprotected::FolderFull : Unprotected::FolderUnusable;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? Unprotected::FolderFull
+                                                                : Unprotected::FolderUnusable;
 }
 
 } // namespace
@@ -31,8 +32,10 @@ SaveTransaction::~SaveTransaction() {
 
 bool SaveTransaction::Protect(const Unprotected& why, const AskUnprotected& ask) {
     static const char* const reasons[] = {"cannot be used", "is full", "grants a lock to two holders"};
-    qCWarning(lcSave).noquote() << "the state folder" << ReadableFileName(why.Folder) << reasons[why.Reason]
-                                << (why.Error ? QString::fromLocal8Bit(std::strerror(why.Error)) : QString())
+    const QString error =
+        why.Error ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why.Error))) : QString();
+    qCWarning(lcSave).noquote() << "the state folder" << ReadableFileName(why.Folder)
+                                << reasons[why.Reason] + error
                                 << "- a save now is not protected against a kill or a second editor";
     const bool go = ask && ask(why);
     qCInfo(lcSave) << (go ? "saving without that protection, as asked" : "nothing saved");
