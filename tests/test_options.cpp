@@ -4,6 +4,7 @@
 #include "os/filename.h"
 #include "profiles/profiles.h"
 #include "registry/regbindings.h"
+#include "renamewatch.h"
 #include "save/prefixlock.h"
 #include "save/transaction.h"
 #include "tools/tools.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <optional>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,22 +477,10 @@ private slots:
         form->bt_MenuAnimationSpeedFactor->setValue(5);
         RegData.Locale.Value = QStringLiteral("French");
         RegData.ProfileName.Value = QStringLiteral("Neu");
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        // Both halves of a rename, so that the kernel does not fold equal events together.
-        ::inotify_add_watch(watch, QFile::encodeName(p.root()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
-        ::inotify_add_watch(watch, QFile::encodeName(GameDir(p)).constData(), IN_MOVED_FROM | IN_MOVED_TO);
-        QTest::mouseClick(form->btOk, Qt::LeftButton);
-        QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
-        QStringList replaced;
-        alignas(inotify_event) char buf[8192];
-        ssize_t n;
-        while ((n = ::read(watch, buf, sizeof buf)) > 0)
-            for (char* at = buf; at < buf + n;
-                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-                if (reinterpret_cast<inotify_event*>(at)->mask & IN_MOVED_TO)
-                    replaced << QString::fromLocal8Bit(reinterpret_cast<inotify_event*>(at)->name);
-        ::close(watch);
-        replaced.sort();
+        const QStringList replaced = RenamedInto({p.root(), GameDir(p)}, [&] {
+            QTest::mouseClick(form->btOk, Qt::LeftButton);
+            QVERIFY(MsgBoxSeam::TakeBoxes().isEmpty());
+        });
         QCOMPARE(replaced, (QStringList{"Quelvaris.ini", "user.reg"}));
         const QByteArray user = TestPrefix::read(p.root() + "/user.reg");
         QVERIFY(user.contains("\"Locale\"=\"French\"") && user.contains("\"ProfileName\"=\"Neu\""));

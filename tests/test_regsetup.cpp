@@ -1,6 +1,7 @@
 #include "hivefixture.h"
 #include "registry/regbindings.h"
 #include "registry/regsetup.h"
+#include "renamewatch.h"
 #include "save/transaction.h"
 #include "tools/tools.h"
 #include "ui/folderdialog.h"
@@ -13,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <functional>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +59,13 @@ QString GameValue(quint32 root, const QString& path, const QString& name) {
     return reg.ReadString(name);
 }
 
+// A machine hive without the game's keys, and no user hive.
+void WithoutGameKeys(const TestPrefix& p) {
+    TestPrefix::write(p.root() + "/system.reg",
+                      HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
+    QFile::remove(p.root() + "/user.reg");
+}
+
 } // namespace
 
 class TestRegSetup : public QObject {
@@ -92,9 +99,7 @@ private slots:
     void setupOnEmptyPrefix() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
-        TestPrefix::write(p.root() + "/system.reg",
-                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
-        QFile::remove(p.root() + "/user.reg");
+        WithoutGameKeys(p);
         auto form = OpenWindow();
         QVERIFY(!form->btCreateReg->isHidden());
         MsgBoxSeam::TakeBoxes();
@@ -283,32 +288,14 @@ private slots:
     void eachHiveReplacedOnceAndTogether() {
         TestPrefix p;
         QVERIFY(WriteDemoPrefix(p.root()));
-        TestPrefix::write(p.root() + "/system.reg",
-                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
-        QFile::remove(p.root() + "/user.reg");
+        WithoutGameKeys(p);
         auto form = OpenWindow();
         MsgBoxSeam::TakeBoxes();
-        const auto replaced = [&p](const std::function<void()>& run) {
-            const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            // Both halves of a rename, so that the kernel does not fold equal events together.
-            ::inotify_add_watch(watch, QFile::encodeName(p.root()).constData(), IN_MOVED_FROM | IN_MOVED_TO);
-            run();
-            QStringList names;
-            alignas(inotify_event) char buf[8192];
-            for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
-                for (char* at = buf; at < buf + n;
-                     at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-                    if (reinterpret_cast<inotify_event*>(at)->mask & IN_MOVED_TO)
-                        names << QString::fromLocal8Bit(reinterpret_cast<inotify_event*>(at)->name);
-            ::close(watch);
-            names.sort();
-            return names;
-        };
-        QCOMPARE(replaced([&] { runSetup(*form); }), (QStringList{"system.reg", "user.reg"}));
+        QCOMPARE(RenamedInto({p.root()}, [&] { runSetup(*form); }), (QStringList{"system.reg", "user.reg"}));
         QCOMPARE(MsgBoxSeam::TakeBoxes().last().Text, kFullLog);
         FolderDialogSeam::QueueAnswer(GameDir(p));
         MsgBoxSeam::QueueAnswer(IdYes);
-        QCOMPARE(replaced([&] { QTest::mouseClick(form->sbDir, Qt::LeftButton); }),
+        QCOMPARE(RenamedInto({p.root()}, [&] { QTest::mouseClick(form->sbDir, Qt::LeftButton); }),
                  QStringList{"system.reg"});
         for (const char* name : {"AUDIO_PATH", "CD_PATH", "INSTALL_PATH", "VIDEO_PATH"})
             QCOMPARE(GameValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Trevandolix\\Quelvaris", name),
@@ -316,9 +303,7 @@ private slots:
         form.reset();
 
         // Cut off after the machine hive: the next start replaces the user hive too.
-        TestPrefix::write(p.root() + "/system.reg",
-                          HiveFile(true, "win64", "\n[Software\\\\Classes] 1\n\"x\"=\"y\"\n"));
-        QFile::remove(p.root() + "/user.reg");
+        WithoutGameKeys(p);
         const pid_t child = ::fork();
         if (child == 0) {
             SaveTransaction save(SaveScope{p.root(), {}}, WineRecoveryHooks());

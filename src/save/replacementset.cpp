@@ -11,6 +11,15 @@ ReplacementSet::~ReplacementSet() {
     DiscardAll();
 }
 
+void ReplacementSet::DiscardFile(const std::string& path) {
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].Path != path) continue;
+        Discard(m_files[i]);
+        m_files.removeAt(i);
+        return;
+    }
+}
+
 void ReplacementSet::DiscardAll() {
     for (Prepared& p : m_files)
         Discard(p);
@@ -27,12 +36,7 @@ bool ReplacementSet::Add(const QString& hostPath, std::initializer_list<QByteArr
         return false;
     }
     // A file prepared again (a later write of the same save) keeps only its newest content.
-    for (qsizetype i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].Path != prepared->Path) continue;
-        Discard(m_files[i]);
-        m_files.removeAt(i);
-        break;
-    }
+    DiscardFile(prepared->Path);
     m_files.append(*prepared);
     if (prepared->Fd < 0 && m_named) m_named();
     qCInfo(lcSave).noquote() << "prepared" << ReadableFileName(hostPath);
@@ -55,11 +59,6 @@ std::optional<QString> ReplacementSet::PreparedContent(const QString& hostPath) 
 
 void ReplacementSet::Drop(const QString& hostPath) {
     const std::string path = TargetOf(hostPath);
-    for (qsizetype i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].Path != path) continue;
-        Discard(m_files[i]);
-        m_files.removeAt(i);
-        break;
-    }
+    DiscardFile(path);
     m_values.removeIf([&path](const RecordedValue& v) { return v.Hive == path; });
 }

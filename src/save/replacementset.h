@@ -42,6 +42,9 @@ public:
     void DiscardAll();
 
 private:
+    // Drops what the set holds for the file (its path links resolved), if anything.
+    void DiscardFile(const std::string& path);
+
     QByteArray m_mark;
     const StateFolder* m_state;
     QList<Prepared> m_files;
