@@ -1,5 +1,6 @@
 #include "os/fdio.h"
 
+#include "os/filelock.h"
 #include "os/filename.h"
 
 #include <cerrno>
@@ -64,4 +65,24 @@ void SyncDirectory(const std::string& dir) {
 void UniqueFd::Reset(int fd) {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = fd;
+}
+
+UniqueFd ReplaceInFolder(int folder, const QByteArray& temp, const QByteArray& name, QByteArrayView data,
+                         mode_t mode, bool durable, bool lockRequired) {
+    UniqueFd fd(::openat(folder, temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return fd;
+    bool ok = LockFile(fd.Get()) || !lockRequired;
+    ok = ok && WriteAll(fd.Get(), data.data(), size_t(data.size()));
+    ok = ok && ::fchmod(fd.Get(), mode) == 0;
+    ok = ok && (!durable || ::fsync(fd.Get()) == 0);
+    ok = ok && ::renameat(folder, temp.constData(), folder, name.constData()) == 0;
+    if (!ok) {
+        const int err = errno;
+        ::unlinkat(folder, temp.constData(), 0);
+        fd.Reset();
+        errno = err;
+        return fd;
+    }
+    if (durable) ::fsync(folder);
+    return fd;
 }

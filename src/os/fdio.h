@@ -1,7 +1,9 @@
 #pragma once
 // Writing through descriptors and the paths they reach: what every writer of whole files needs.
+#include <QByteArray>
 #include <QString>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 
 // The bytes of a decoded file name.
@@ -35,3 +37,11 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Replaces `name` in the open folder with a file of `data`: written to the new file `temp`
+// there (mode `mode`, locked while it is written so that another writer's sweep passes it
+// over; where `lockRequired`, nothing is written without that lock), synced where `durable`,
+// and renamed over `name`, the folder synced where durable. The file, still open and locked;
+// or nothing, with errno set and no `temp` left behind.
+UniqueFd ReplaceInFolder(int folder, const QByteArray& temp, const QByteArray& name, QByteArrayView data,
+                         mode_t mode, bool durable, bool lockRequired = false);

@@ -95,23 +95,7 @@ bool WriteOwnFile(const QString& path, QByteArrayView data, OwnFileKind kind) {
     const bool existed = ::fstatat(folder.Get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(old.st_mode) && old.st_uid == ::geteuid();
     RemoveLeftTemporaries(folder.Get(), name);
-    // Locked while it is written, so that another writer's sweep passes it over.
-    const QByteArray temp = '.' + name + '.' + NewMark();
-    UniqueFd fd(
-        ::openat(folder.Get(), temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.Valid()) return false;
-    LockFile(fd.Get());
-    bool ok = WriteAll(fd.Get(), data.data(), size_t(data.size()));
-    ok = ok && ::fchmod(fd.Get(), existed ? (old.st_mode & 07777) : 0600) == 0;
-    ok = ok && (!durable || ::fsync(fd.Get()) == 0);
-    fd.Reset();
-    ok = ok && ::renameat(folder.Get(), temp.constData(), folder.Get(), name.constData()) == 0;
-    if (!ok) {
-        const int err = errno;
-        ::unlinkat(folder.Get(), temp.constData(), 0);
-        errno = err;
-        return false;
-    }
-    if (durable) ::fsync(folder.Get());
-    return true;
+    return ReplaceInFolder(folder.Get(), '.' + name + '.' + NewMark(), name, data,
+                           existed ? (old.st_mode & 07777) : 0600, durable)
+        .Valid();
 }
