@@ -275,6 +275,7 @@ private slots:
         QTest::newRow("an undecided record naming a file of the player") << "undecided";
         QTest::newRow("a record as a link to a file of the player") << "record link";
         QTest::newRow("a record as a FIFO") << "record fifo";
+        if (::geteuid() == 0) QTest::newRow("another user's record") << "foreign owner";
         QTest::newRow("a temporary that is a second name of a file of the player") << "hard link";
     }
     void foreignRecords() {
@@ -322,6 +323,8 @@ private slots:
             QVERIFY(::mkfifo(QFile::encodeName(record).constData(), 0600) == 0);
         } else {
             TestPrefix::write(record, SaveRecordText(r));
+            if (kind == "foreign owner")
+                QVERIFY(::chown(QFile::encodeName(record).constData(), 4242, 4242) == 0);
         }
         Recover();
         QCOMPARE(TestPrefix::read(victim), QByteArray("mine"));
