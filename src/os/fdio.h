@@ -1,6 +1,7 @@
 #pragma once
 // Writing through descriptors and the paths they reach: what every writer of whole files needs.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <string>
 #include <sys/types.h>
@@ -45,3 +46,7 @@ private:
 // or nothing, with errno set and no `temp` left behind.
 UniqueFd ReplaceInFolder(int folder, const QByteArray& temp, const QByteArray& name, QByteArrayView data,
                          mode_t mode, bool durable, bool lockRequired = false);
+
+// The names in an open folder (no "." and ".."), in the folder's own order; empty when it cannot
+// be read.
+QList<QByteArray> EntriesAt(int folder);

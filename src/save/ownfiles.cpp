@@ -7,7 +7,6 @@
 #include "save/saverecord.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,24 +23,15 @@ std::pair<QByteArray, QByteArray> Split(const QString& path) {
 // Removes what an earlier writing of the file left: its temporaries (".NAME.<mark>") that no
 // writer holds locked.
 void RemoveLeftTemporaries(int folder, const QByteArray& name) {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!d) {
-        if (listed >= 0) ::close(listed);
-        return;
-    }
     const QByteArray stem = '.' + name + '.';
-    while (dirent* e = ::readdir(d)) {
-        const QByteArrayView entry(e->d_name);
-        if (!entry.startsWith(stem) ||
-            !SaveRecordMark("save-" + entry.sliced(stem.size()).toByteArray() + ".intent"))
+    for (const QByteArray& entry : EntriesAt(folder)) {
+        if (!entry.startsWith(stem) || !SaveRecordMark("save-" + entry.sliced(stem.size()) + ".intent"))
             continue;
-        UniqueFd fd(::openat(folder, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::openat(folder, entry.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && LockFile(fd.Get()))
-            ::unlinkat(folder, e->d_name, 0);
+            ::unlinkat(folder, entry.constData(), 0);
     }
-    ::closedir(d);
 }
 
 } // namespace

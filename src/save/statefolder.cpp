@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QMutex>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,16 +38,8 @@ std::optional<StateFolder> StateFolder::Open(bool create, int* error, QString* w
 }
 
 QList<QByteArray> StateFolder::SaveEntries() const {
-    QList<QByteArray> names;
-    const int fd = ::openat(Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) ::close(fd);
-        return names;
-    }
-    while (dirent* e = ::readdir(d))
-        if (QByteArrayView(e->d_name).startsWith("save-")) names << QByteArray(e->d_name);
-    ::closedir(d);
+    QList<QByteArray> names = EntriesAt(Fd());
+    names.removeIf([](const QByteArray& name) { return !name.startsWith("save-"); });
     return names;
 }
 

@@ -289,6 +289,11 @@ const HiveText& RegistryBatch::Now(Hive& h) {
     return *h.Changed;
 }
 
+bool RegistryBatch::ServerRunning() {
+    if (!m_wineRunning) m_wineRunning = WineServerRunning();
+    return *m_wineRunning;
+}
+
 const HiveText* RegistryBatch::Held(const QString& file) {
     for (const auto& h : m_hives)
         if (h->File == file) return &Now(*h);
@@ -297,12 +302,9 @@ const HiveText* RegistryBatch::Held(const QString& file) {
 
 const HiveText* RegistryBatch::Writable(const QString& file, bool machine) {
     if (const HiveText* held = Held(file)) return held;
-    auto serverRunning = [this] {
-        if (!m_wineRunning) m_wineRunning = WineServerRunning();
-        return *m_wineRunning;
-    };
     std::optional<FileIdentity> readAs;
-    auto hive = ReadWritableHive(file, machine, serverRunning, &readAs);
+    auto hive = ReadWritableHive(
+        file, machine, [this] { return ServerRunning(); }, &readAs);
     if (!hive) return nullptr;
     m_hives.push_back(std::make_unique<Hive>(Hive{file, machine, *hive, {}, std::nullopt, readAs}));
     return &m_hives.back()->Original;
@@ -348,7 +350,7 @@ bool RegistryBatch::Commit(QString* failedName, qsizetype* failedAt) {
         qCInfo(lcWine).noquote() << ReadableFileName(h->File) << "changed since it was read - read again";
         std::optional<FileIdentity> readAs;
         const auto again = ReadWritableHive(
-            h->File, h->Machine, [] { return WineServerRunning(); }, &readAs);
+            h->File, h->Machine, [this] { return ServerRunning(); }, &readAs);
         h->Original = again.value_or(HiveText(QByteArray()));
         h->Changed.reset();
         h->ReadAs = again ? readAs : std::nullopt;

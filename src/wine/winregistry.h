@@ -97,6 +97,8 @@ private:
     void Record(const QString& file, const QString& hivePath,
                 const std::optional<std::pair<QString, QString>>& value);
     const HiveText& Now(Hive& h);
+    // Whether a Wine server of the prefix runs, looked for once per batch.
+    bool ServerRunning();
     // Prepares the hive with the batch's writes before `limit` in `set`.
     bool Prepare(ReplacementSet& set, Hive& h, qsizetype limit);
 
