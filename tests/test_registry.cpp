@@ -11,6 +11,7 @@
 #include "wine/winregistry.h"
 #include "winefixture.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -735,6 +737,92 @@ private slots:
         }
         qInfo("%d readings found the value, %d saw the file change", found, changing);
         if (!bytesToo) QCOMPARE(found, 100); // the same bytes twice are one version
+    }
+
+    // Two versions of both hives of the same size, the game's keys at other places, swapped in
+    // place by another process as cp or a restore writes (truncated, then 4 KiB at a time), as
+    // fast as it can: each load reads the values or says that the file changed, never that a
+    // key that both versions hold is missing.
+    void hivesSwappedInPlaceWhileLoaded() {
+        TestPrefix p;
+        auto keys = [](const QByteArray& parent, int from, int count) {
+            QByteArray out;
+            for (int i = from; i < from + count; ++i)
+                out += "\n[" + parent + "\\\\{" + QByteArray::number(0x10000000 + i, 16) +
+                       "}] 1797385621\n#time=1dd8cff58287904\n@=\"shell32.dll\"\n";
+            return out;
+        };
+        auto version = [&](const QByteArray& hive, const QByteArray& gameKey, const QByteArray& before,
+                           const QByteArray& after, int first) {
+            QByteArray out = hive;
+            const qsizetype at = out.indexOf(gameKey);
+            out.insert(out.indexOf("\n[", at), keys(after, 0, 4000 - first));
+            out.insert(at - 2, keys(before, 0, first)); // before the key's "\n["
+            return out;
+        };
+        const QByteArray systemKey = "[Software\\\\Wow6432Node\\\\Trevandolix\\\\Quelvaris]";
+        const QByteArray userKey = "[Software\\\\TREVANDOLIX\\\\Quelvaris\\\\Intf]";
+        const QByteArray versions[2][2] = {
+            {version(GameSystemReg(), systemKey, "Software\\\\Classes\\\\CLSID", "System\\\\FillerKeysFiller",
+                     1000),
+             version(GameSystemReg(), systemKey, "Software\\\\Classes\\\\CLSID", "System\\\\FillerKeysFiller",
+                     3000)},
+            {version(GameUserReg(), userKey, "Control Panel\\\\Fillers", "Software\\\\Wine\\\\Filler", 1000),
+             version(GameUserReg(), userKey, "Control Panel\\\\Fillers", "Software\\\\Wine\\\\Filler",
+                     3000)}};
+        QCOMPARE(versions[0][0].size(), versions[0][1].size());
+        QCOMPARE(versions[1][0].size(), versions[1][1].size());
+        for (int v : {1, 0}) { // each version holds every value
+            writeHives(p, versions[0][v], versions[1][v]);
+            QVERIFY(ReadRegData());
+        }
+        const QByteArray files[2] = {QFile::encodeName(p.root() + "/system.reg"),
+                                     QFile::encodeName(p.root() + "/user.reg")};
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            for (int v = 1;; v ^= 1)
+                for (int h = 0; h < 2; ++h) {
+                    const int fd = ::open(files[h].constData(), O_WRONLY | O_TRUNC);
+                    for (qsizetype at = 0; fd >= 0 && at < versions[h][v].size(); at += 4096)
+                        if (::write(fd, versions[h][v].constData() + at,
+                                    size_t(qMin<qsizetype>(4096, versions[h][v].size() - at))) < 0)
+                            break;
+                    if (fd >= 0) ::close(fd);
+                }
+        }
+        // Hundreds of warnings, one for each box, would bury the test's output.
+        QLoggingCategory::setFilterRules(QStringLiteral("quelvaris.*.warning=false"));
+        const auto ended = qScopeGuard([&] {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        int read = 0, box = 0;
+        QStringList other;
+        for (int i = 0; i < 300; ++i) {
+            InitRegData();
+            const bool loaded = ReadRegData();
+            const auto boxes = MsgBoxSeam::TakeBoxes();
+            if (loaded && boxes.isEmpty()) {
+                QCOMPARE(RegData.InstallPath.Value, QStringLiteral("C:\\Games\\Quelvaris\\"));
+                QCOMPARE(RegData.Locale.Value, QStringLiteral("German"));
+                QCOMPARE(RegData.ProfileName.Value, QString::fromUtf16(u"M\u00e4dchen"));
+                ++read;
+                continue;
+            }
+            bool changed = !boxes.isEmpty();
+            for (const auto& b : boxes)
+                if (!b.Text.contains(QStringLiteral("Registry-Datei wurde beim Lesen geändert!"))) {
+                    changed = false;
+                    other << b.Text;
+                }
+            box += changed ? 1 : 0;
+        }
+        qInfo("%d loads read the values, %d said the file changed, %d showed another box", read, box,
+              int(other.size()));
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(u'\n')));
     }
 
     void wineInterop() {

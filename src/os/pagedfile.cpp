@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +51,37 @@ bool InPageCache(const QString& hostPath) {
     return cached;
 }
 
+namespace {
+qint64 Ns(const timespec& t) {
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The kernel stamps a change with the time of its last clock tick (or the whole second, on file
+// systems that keep no more), so a change in the same tick as the one before leaves the file's
+// times as they were: times taken now prove that nothing changed during a reading only when the
+// last change lies in an earlier tick. Waits until it does (a tick, on a file changed a moment
+// ago; up to a second and a half on a file system of whole seconds). False when the file is
+// being changed meanwhile, or its change time lies further ahead: no reading of it can be trusted.
+bool SettleLastChange(int fd, struct stat& st) {
+    for (int waited = 0; waited <= 1500; ++waited) {
+        const bool wholeSeconds = st.st_ctim.tv_nsec == 0 && st.st_mtim.tv_nsec == 0;
+        timespec now;
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (Ns(now) >= Ns(st.st_ctim) + (wholeSeconds ? 1000000000 : 1)) return true;
+        const timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+        const qint64 before = Ns(st.st_ctim);
+        if (::fstat(fd, &st) != 0 || Ns(st.st_ctim) != before) return false;
+    }
+    return false;
+}
+} // namespace
+
 PagedFile::PagedFile(const QString& hostPath, qint64 wholeBelow) {
     struct stat st;
     const int fd = OpenRegularFile(hostPath, st);
     if (fd < 0) return;
+    m_settled = SettleLastChange(fd, st);
     m_fd = fd;
     m_opened = IdentityFromStat(st);
     if (Size() <= wholeBelow)
@@ -156,9 +184,12 @@ const QByteArray& PagedFile::Whole(qint64 maxSize) {
 }
 
 bool PagedFile::Intact() const {
-    if (m_fd < 0 || m_short) return false;
+    if (m_fd < 0 || m_short || !m_settled) return false;
     struct stat st;
     if (::fstat(m_fd, &st) != 0) return false;
     const FileIdentity now = IdentityFromStat(st);
-    return now.Size == m_opened.Size && now.ModifiedNs == m_opened.ModifiedNs;
+    // The change time too: a restore that sets the modification time back (cp -p, rsync -t)
+    // cannot set it.
+    return now.Size == m_opened.Size && now.ModifiedNs == m_opened.ModifiedNs &&
+           (now.ChangedNs == m_opened.ChangedNs || st.st_nlink == 0);
 }

@@ -34,6 +34,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     qint64 Size() const { return m_opened.Size; }
+    // The file as it was when opened.
+    const FileIdentity& Opened() const { return m_opened; }
 
     // The byte at `pos` (< Size()); its page is read when it has not been.
     char At(qint64 pos);
@@ -49,9 +51,12 @@ public:
     void Prefetch(const QList<std::pair<qint64, qint64>>& ranges);
 
     // False once a read came back short (the file was cut while it was read), or when its
-    // size or modification time changed since it was opened: what was read may be a mix of
-    // two versions and must not be trusted. A file replaced by rename stays intact: the
-    // old one is what is read.
+    // size, modification or change time moved since it was opened: what was read may be a
+    // mix of two versions and must not be trusted. A file replaced by rename stays intact:
+    // the old one is what is read (its change time moves as its last name goes, its content
+    // cannot). A file changed a moment before it is opened is opened a
+    // tick later, so that a change during the reading always moves its change time; one that
+    // changes while it is opened is never intact.
     bool Intact() const;
     // Whether every read got all the bytes it asked for (none fell past a new end).
     bool ReadInFull() const { return m_fd >= 0 && !m_short; }
@@ -67,6 +72,7 @@ private:
     FileIdentity m_opened; // as it was when opened
     bool m_short = false;
     bool m_whole = false;
-    QByteArray m_data; // the whole file, once read
+    bool m_settled = false; // its last change lay in an earlier tick of the clock when it was opened
+    QByteArray m_data;      // the whole file, once read
     QHash<qint64, QByteArray> m_pages;
 };

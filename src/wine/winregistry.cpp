@@ -17,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -79,9 +81,14 @@ std::optional<QString> TRegistry::HiveFile() const {
     return std::nullopt;
 }
 
-QString TRegistry::HivePath(const QString& key) const {
+QString TRegistry::HivePath(const QString& key, PagedFile* reading) const {
     if (m_root != kHklm) return key;
-    return Wow32MachinePath(key, [] { return PrefixArch(); });
+    // The architecture of the hive being read, from that very reading: another reading of its
+    // header may catch the file while it is written again.
+    return Wow32MachinePath(key, [reading] {
+        const QString arch = reading ? HiveArch(*reading) : QString();
+        return arch.isEmpty() ? PrefixArch() : arch;
+    });
 }
 
 QString Wow32MachinePath(const QString& key, const std::function<QString()>& arch) {
@@ -104,30 +111,48 @@ bool TRegistry::HasFullAccess() const {
 }
 
 namespace {
+// Whether a hive looks caught while it was being written: Wine ends every hive with a line's
+// end, and a writer that truncates a file and writes it again (cp, a restore) writes it in
+// pieces of whole pages, so a file that stops in the middle of a line or at a page's end may
+// be one cut short, whatever its time stamps say (the writer may pause for longer than a tick).
+bool MaybeCutShort(PagedFile& paged) {
+    return paged.Size() % PagedFile::kPageSize == 0 || paged.At(paged.Size() - 1) != '\n';
+}
+
 // Reads a hive through `read` (which returns an optional and reads the pages it needs),
-// again when the file was rewritten in place while it was read. A hive that keeps changing
-// is read whole at once, which takes one version far more often than a reading by pages,
-// and, when its size or time stamp moved meanwhile, whole once more: the same bytes twice
-// are one version (a time stamp touched by a sync tool). When even that catches no single
-// version, nothing, and `changing` is set.
+// again when the file was rewritten in place while it was read. A reading that lacks what was
+// looked for in a file that may be cut short (MaybeCutShort) counts only once the file stood
+// still for a moment: a hive cut short at rest lacks the key, one caught while it is written
+// again does not. A hive that keeps changing is read whole at once, which takes one version
+// far more often than a reading by pages, and, when its size or time stamp moved meanwhile,
+// whole once more: the same bytes twice are one version (a time stamp touched by a sync tool)
+// when they hold what was looked for. When even that catches no single version, nothing, and
+// `changing` is set.
 template <typename Read>
 auto ReadStableHive(const QString& file, Read read, bool* changing = nullptr)
     -> decltype(read(std::declval<PagedFile&>())) {
+    std::optional<FileIdentity> cutShort; // the file as a reading found it, cut short
     for (int attempt = 0; attempt < 3; ++attempt) {
         PagedFile paged(file);
         auto result = read(paged);
-        if (!paged.IsOpen() || paged.Intact()) return result;
-        qCInfo(lcWine).noquote() << file << "changed while it was read";
+        if (!paged.IsOpen()) return result;
+        if (paged.Intact()) {
+            if (result || !MaybeCutShort(paged) || cutShort == paged.Opened()) return result;
+            cutShort = paged.Opened();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        qCInfo(lcWine).noquote() << ReadableFileName(file) << "changed while it was read";
     }
     PagedFile whole(file);
     whole.Whole();
     auto result = read(whole);
-    if (!whole.IsOpen() || whole.Intact()) return result;
+    if (!whole.IsOpen() || (whole.Intact() && (result || cutShort == whole.Opened()))) return result;
     PagedFile again(file);
     if (whole.ReadInFull() && again.IsOpen() && again.Size() == whole.Size() &&
-        again.Whole() == whole.Whole() && again.ReadInFull())
+        again.Whole() == whole.Whole() && again.ReadInFull() && result)
         return result;
-    qCWarning(lcWine).noquote() << file << "kept changing while it was read";
+    qCWarning(lcWine).noquote() << ReadableFileName(file) << "kept changing while it was read";
     if (changing) *changing = true;
     return {};
 }
@@ -138,9 +163,9 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
     if (canCreate && !KeyExists(key)) CreateKey(key);
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    const QString hivePath = HivePath(path);
     m_changing = false;
     if (const HiveText* held = m_batch ? m_batch->Held(*file) : nullptr) {
+        const QString hivePath = HivePath(path);
         const auto block = held->FindBlock(hivePath);
         if (!block && !held->KeyExists(hivePath)) return false;
         CloseKey();
@@ -152,6 +177,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
         *file,
         [&](PagedFile& paged) -> std::optional<QList<HiveValue>> {
             if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
+            const QString hivePath = HivePath(path, &paged);
             // Wine keeps its keys in order, so the key is usually found on a few pages; only a
             // key that is not where that order puts it takes the full reading.
             if (auto values = FindValuesQuickly(paged, hivePath, 0)) return values;
@@ -171,13 +197,13 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
 bool TRegistry::KeyExists(const QString& key) {
     const auto file = HiveFile();
     if (!file || !HasFullAccess()) return false;
-    const QString hivePath = HivePath(Absolute(key));
-    if (const HiveText* held = m_batch ? m_batch->Held(*file) : nullptr) return held->KeyExists(hivePath);
+    if (const HiveText* held = m_batch ? m_batch->Held(*file) : nullptr)
+        return held->KeyExists(HivePath(Absolute(key)));
     return ReadStableHive(*file,
                           [&](PagedFile& paged) -> std::optional<bool> {
                               if (!paged.IsOpen() || !HasHiveHeader(paged)) return std::nullopt;
                               const HiveText hive(paged.Whole());
-                              if (!hive.KeyExists(hivePath)) return std::nullopt;
+                              if (!hive.KeyExists(HivePath(Absolute(key), &paged))) return std::nullopt;
                               return true;
                           })
         .value_or(false);

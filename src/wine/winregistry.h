@@ -12,6 +12,7 @@
 
 const quint32 KEY_ALL_ACCESS = 0xF003F;
 
+class PagedFile;
 class RegistryBatch;
 
 class TRegistry {
@@ -43,7 +44,7 @@ public:
 private:
     QString Absolute(const QString& key) const;
     std::optional<QString> HiveFile() const;
-    QString HivePath(const QString& key) const;
+    QString HivePath(const QString& key, PagedFile* reading = nullptr) const;
     bool HasFullAccess() const;
     // Creates the key and sets the value, if any; false when the hive may not or cannot be
     // written (the callers give the message).
