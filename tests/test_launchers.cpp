@@ -11,6 +11,7 @@
 #include "os/filename.h"
 #include "pagecache.h"
 #include "ui/prefixdialog.h"
+#include "winapi/wineprefix.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -348,6 +349,94 @@ private slots:
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].Launcher, launcher);
         QCOMPARE(found[0].Prefix, full);
+    }
+
+    // A Steam game lives in its library's steamapps/common, outside its prefix, whose install
+    // script wrote the game's folder as Wine saw it: through Z: (the Flatpak Steam sees its own
+    // folder as the home), or through Proton's game drive S:/T:, whose links Proton removes at
+    // a start without it. The game's folder is the prefix's own copy, never another one.
+    void steamGameOutsideThePrefix_data() {
+        QTest::addColumn<QString>("steam");    // the Steam folder below the home
+        QTest::addColumn<QString>("gameDir");  // as the hive holds it; ~ for the home as Steam saw it
+        QTest::addColumn<QString>("links");    // the drive links beside c: and z:
+        QTest::addColumn<bool>("nativeCopy");  // another copy of the game in a native Steam
+        QTest::addColumn<QString>("expected"); // below the home; empty: no folder, with this reason
+        const QString native = ".local/share/Steam";
+        const QString flatpak = ".var/app/com.valvesoftware.Steam/.local/share/Steam";
+        QTest::newRow("native, Z:") << native << "Z:~\\.local\\share\\Steam\\steamapps\\common\\Quelvaris\\"
+                                    << "" << false << native + "/steamapps/common/Quelvaris";
+        QTest::newRow("game drive S: with its link")
+            << native << "S:\\steamapps\\common\\Quelvaris\\"
+            << "s t" << false << native + "/steamapps/common/Quelvaris";
+        QTest::newRow("game drive S: without its link")
+            << native << "S:\\steamapps\\common\\Quelvaris\\"
+            << "" << false << native + "/steamapps/common/Quelvaris";
+        QTest::newRow("game drive T: without its link")
+            << native << "T:\\steamapps\\common\\Quelvaris\\"
+            << "" << false << native + "/steamapps/common/Quelvaris";
+        QTest::newRow("drive R: that no one links")
+            << native << "R:\\steamapps\\common\\Quelvaris\\"
+            << "" << false << QString::fromUtf8("?Laufwerk R: fehlt im Präfix");
+        QTest::newRow("Flatpak Steam alone")
+            << flatpak << "Z:~\\.local\\share\\Steam\\steamapps\\common\\Quelvaris\\"
+            << "" << false << flatpak + "/steamapps/common/Quelvaris";
+        QTest::newRow("Flatpak Steam beside a native copy")
+            << flatpak << "Z:~\\.local\\share\\Steam\\steamapps\\common\\Quelvaris\\"
+            << "" << true << flatpak + "/steamapps/common/Quelvaris";
+        QTest::newRow("Flatpak Steam, its folder named as it is")
+            << flatpak
+            << "Z:~\\.var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam\\steamapps\\common\\"
+               "Quelvaris\\"
+            << "" << true << flatpak + "/steamapps/common/Quelvaris";
+        QTest::newRow("Flatpak Steam, game drive S: with a link Wine wrote inside")
+            << flatpak << "S:\\steamapps\\common\\Quelvaris\\"
+            << "s inside" << true << flatpak + "/steamapps/common/Quelvaris";
+    }
+    void steamGameOutsideThePrefix() {
+        QFETCH(QString, steam);
+        QFETCH(QString, gameDir);
+        QFETCH(QString, links);
+        QFETCH(bool, nativeCopy);
+        QFETCH(QString, expected);
+        ScratchHome h;
+        const QString home = h.Roots().Home;
+        const QString library = h.Path(steam);
+        const QString prefix = library + "/steamapps/compatdata/2290/pfx";
+        const QString winDir =
+            QString(gameDir).replace(u'~', QDir::toNativeSeparators(home).replace(u'/', u'\\'));
+        ScratchHome::Prefix(prefix, true, winDir.toUtf8().replace("\\", "\\\\"));
+        ScratchHome::Link("/", prefix + "/dosdevices/z:");
+        ScratchHome::Write(library + "/steam.sh", "#!/bin/sh\n");
+        ScratchHome::Write(library + "/steamapps/common/Quelvaris/Quelvaris.ini", "[Video]\n");
+        if (nativeCopy)
+            ScratchHome::Write(h.Path(".local/share/Steam/steamapps/common/Quelvaris/Quelvaris.ini"),
+                               "[x]\n");
+        if (links.contains(u's'))
+            ScratchHome::Link(links.contains(QStringLiteral("inside")) ? home + "/.local/share/Steam"
+                                                                       : library,
+                              prefix + "/dosdevices/s:");
+        if (links.contains(u't')) ScratchHome::Link(library, prefix + "/dosdevices/t:");
+
+        const QList<GamePrefix> found = FindGamePrefixes(h.Roots());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].GameWinDir, winDir);
+        QString why;
+        const auto host = WinToHostPathIn(prefix, winDir, &why);
+        if (expected.startsWith(u'?')) {
+            QVERIFY(!host);
+            QCOMPARE(why, expected.mid(1));
+            QCOMPARE(found[0].GameHostDir, QString());
+            QCOMPARE(found[0].Why, why);
+            return;
+        }
+        QVERIFY(host);
+        QCOMPARE(CanonicalPath(*host), CanonicalPath(h.Path(expected)));
+        QCOMPARE(found[0].GameHostDir, h.Path(expected));
+        SetWinePrefix(prefix);
+        const auto ini = WinToHostPath(winDir + "QUELVARIS.INI");
+        SetWinePrefix(QString());
+        QVERIFY(ini);
+        QCOMPARE(CanonicalPath(*ini), CanonicalPath(h.Path(expected + "/Quelvaris.ini")));
     }
 
     // A prefix reached through a link: its game folder is shown below it as the launcher names
@@ -899,12 +988,15 @@ private slots:
     void chooserList() {
         const QString longPath =
             QStringLiteral("/home/spieler/") + QString(300, u'x') + QStringLiteral("/pfx");
-        const QList<GamePrefix> found{{"Steam", longPath, "C:\\Games\\Quelvaris\\", longPath + "/drive_c"},
-                                      {"Bottles", QStringLiteral("/b/Spiel") + QChar(0xDCE4), "C:\\Q\\", ""}};
+        const QList<GamePrefix> found{
+            {"Steam", longPath, "C:\\Games\\Quelvaris\\", longPath + "/drive_c", ""},
+            {"Bottles", QStringLiteral("/b/Spiel") + QChar(0xDCE4), "C:\\Q\\", "", ""},
+            {"Steam", "/s/pfx", "S:\\Q\\", "", QString::fromUtf8("Laufwerk S: fehlt")}};
         QTreeWidget list;
         FillPrefixList(list, found);
-        QCOMPARE(list.topLevelItemCount(), 2);
+        QCOMPARE(list.topLevelItemCount(), 3);
         QCOMPARE(list.topLevelItem(1)->text(3), QStringLiteral("/b/Spiel\\xE4"));
+        QCOMPARE(list.topLevelItem(2)->text(2), QString::fromUtf8("(kein Ordner: Laufwerk S: fehlt)"));
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 4; ++c)
                 QCOMPARE(list.topLevelItem(r)->toolTip(c), list.topLevelItem(r)->text(c));

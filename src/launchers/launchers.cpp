@@ -124,9 +124,16 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             qCInfo(lcLaunchers).noquote() << c.Launcher << shown << "passed over: no game value";
             continue;
         }
-        qCInfo(lcLaunchers).noquote() << c.Launcher << shown << "holds the game in" << *r.dir;
-        found.append({c.Launcher, c.Prefix, *r.dir,
-                      HostPathAsNamed(c.Prefix, WinToHostPathIn(c.Prefix, *r.dir).value_or(QString()))});
+        QString why;
+        const auto host = WinToHostPathIn(c.Prefix, *r.dir, &why);
+        const QString hostDir = host ? HostPathAsNamed(c.Prefix, *host) : QString();
+        qCInfo(lcLaunchers).noquote()
+            << c.Launcher << shown << "holds the game in" << ReadableFileName(*r.dir)
+            << (host ? "- on Linux " + ReadableFileName(hostDir) : "- no folder on Linux: " + why);
+        if (!host)
+            qCWarning(lcLaunchers).noquote() << c.Launcher << shown << "- the game's folder"
+                                             << ReadableFileName(*r.dir) << "is in no folder:" << why;
+        found.append({c.Launcher, c.Prefix, *r.dir, hostDir, host ? QString() : why});
     }
     // Written again when anything changed, and when a hive had to be read only because its
     // stamp was too close to the last search: from this one on, its stamp is trusted.

@@ -16,6 +16,7 @@ struct GamePrefix {
     QString Prefix;
     QString GameWinDir;  // the installation folder as the game sees it
     QString GameHostDir; // the same on the host, empty when no drive of the prefix reaches it
+    QString Why;         // why GameHostDir is empty
 };
 
 // Those that hold the game's installation-path value. A hive unchanged since the last search

@@ -28,7 +28,11 @@ void FillPrefixList(QTreeWidget& list, const QList<GamePrefix>& found) {
                           QStringLiteral("Spielordner unter Linux"), QStringLiteral("Präfix")});
     for (const GamePrefix& p : found) {
         auto* item = new QTreeWidgetItem;
-        const QStringList texts{p.Launcher, p.GameWinDir, p.GameHostDir, p.Prefix};
+        // A game folder that no folder on Linux holds says why.
+        const QString hostDir = p.GameHostDir.isEmpty() && !p.Why.isEmpty()
+                                    ? QStringLiteral("(kein Ordner: %1)").arg(p.Why)
+                                    : p.GameHostDir;
+        const QStringList texts{p.Launcher, p.GameWinDir, hostDir, p.Prefix};
         for (int c = 0; c < texts.size(); ++c) {
             // Names as the file system gives them, readable; the whole text also as a tooltip,
             // for a column too narrow for it.

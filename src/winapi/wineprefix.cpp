@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -53,13 +54,66 @@ std::optional<QString> WinToHostPath(const QString& winPath) {
     return WinToHostPathIn(WinePrefix(), winPath);
 }
 
-std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath) {
-    if (winPath.startsWith(u'/')) return winPath;
-    if (winPath.size() < 2 || !IsDriveLetter(winPath[0]) || winPath[1] != u':') return std::nullopt;
-    if (winPath.size() > 2 && winPath[2] != u'\\' && winPath[2] != u'/') return std::nullopt;
+std::optional<PrefixSandbox> SandboxOfPrefix(const QString& prefix) {
+    // Sandboxes whose home is their own folder (Flatpak's --persist=.): what Wine there writes
+    // below the home lies in that folder on the host.
+    static const char* const kOwnHome[] = {"com.valvesoftware.Steam"};
+    const QString clean = QDir::cleanPath(prefix);
+    const QString apps = QStringLiteral("/.var/app/");
+    for (qsizetype at = clean.indexOf(apps); at > 0; at = clean.indexOf(apps, at + 1)) {
+        const QString id = clean.mid(at + apps.size()).section(u'/', 0, 0);
+        for (const char* own : kOwnHome)
+            if (id == QLatin1String(own))
+                return PrefixSandbox{clean.left(at), clean.left(at + apps.size() + id.size())};
+    }
+    return std::nullopt;
+}
 
-    const QString drive = prefix + QStringLiteral("/dosdevices/") + winPath[0].toLower() + u':';
-    if (!Exists(drive)) return std::nullopt;
+QString HostPathFromSandbox(const std::optional<PrefixSandbox>& sandbox, const QString& path) {
+    if (!sandbox) return path;
+    const QString clean = QDir::cleanPath(path);
+    // The sandbox's own folder is seen at its own place inside too.
+    if (clean == sandbox->Folder || clean.startsWith(sandbox->Folder + u'/')) return clean;
+    if (clean == sandbox->Home) return sandbox->Folder;
+    if (clean.startsWith(sandbox->Home + u'/')) return sandbox->Folder + clean.mid(sandbox->Home.size());
+    return clean;
+}
+
+namespace {
+// Where a drive of a Steam game's prefix leads when Proton took its link away again: Proton's
+// game drive links s: to the library that holds the prefix, and t: to the Steam folder (the
+// library itself when it is the Steam folder, which holds steam.sh).
+std::optional<QString> ProtonGameDrive(const QString& prefix, QChar letter, QString* why) {
+    static const QRegularExpression kCompat(QStringLiteral("^(.*)/steamapps/compatdata/[^/]+/pfx$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kCompat.match(QDir::cleanPath(prefix));
+    if (!m.hasMatch() || (letter != u's' && letter != u't')) {
+        if (why) *why = QString::fromUtf8("Laufwerk %1: fehlt im Präfix").arg(letter.toUpper());
+        return std::nullopt;
+    }
+    const QString library = m.captured(1);
+    if (letter == u's' || Exists(library + QStringLiteral("/steam.sh"))) return library;
+    if (why)
+        *why = QString::fromUtf8(
+            "Laufwerk T: fehlt im Präfix, und die Steam-Bibliothek des Präfixes ist kein Steam-Ordner");
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath, QString* why) {
+    auto refuse = [why](const QString& reason) -> std::optional<QString> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (winPath.startsWith(u'/')) return winPath;
+    if (winPath.size() < 2 || !IsDriveLetter(winPath[0]) || winPath[1] != u':')
+        return refuse(QString::fromUtf8("kein Laufwerksbuchstabe"));
+    if (winPath.size() > 2 && winPath[2] != u'\\' && winPath[2] != u'/')
+        return refuse(QString::fromUtf8("kein vollständiger Pfad"));
+    // Wine refuses a path with a wild card, quote, pipe, angle bracket or control character.
+    for (const QChar c : winPath.mid(2))
+        if (c.unicode() < 32 || QStringView(u"*?\"<>|").contains(c))
+            return refuse(QString::fromUtf8("ein Zeichen, das Windows in Pfaden verbietet"));
 
     // Windows resolves "." and ".." by the text of the path, not on disk.
     QStringList parts;
@@ -72,11 +126,33 @@ std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& win
         parts << part;
     }
 
-    // Wine refuses a path with a wild card, quote, pipe, angle bracket or control character.
-    for (const QChar c : winPath.mid(2))
-        if (c.unicode() < 32 || QStringView(u"*?\"<>|").contains(c)) return std::nullopt;
-
+    // The drive's link as Wine wrote it; an absolute target names a folder as Wine saw it, which
+    // inside a sandbox may lie elsewhere on the host.
+    const QChar letter = winPath[0].toLower();
+    const QString drive = prefix + QStringLiteral("/dosdevices/") + letter + u':';
+    const std::optional<QString> target = LinkTarget(drive);
     QString host = drive;
+    if (!Exists(drive)) {
+        const auto game = target ? std::nullopt : ProtonGameDrive(prefix, letter, why);
+        if (!game)
+            return target ? refuse(QString::fromUtf8("Laufwerk %1: führt ins Leere").arg(letter.toUpper()))
+                          : std::nullopt;
+        host = *game;
+    } else if (target && target->startsWith(u'/')) {
+        const auto sandbox = SandboxOfPrefix(prefix);
+        if (sandbox) {
+            // The whole path as Wine sees it, mapped at once: Z: is "/", and only the home
+            // below it lies elsewhere.
+            const QString seen = QDir::cleanPath(*target + u'/' + parts.join(u'/'));
+            const QString mapped = HostPathFromSandbox(sandbox, seen);
+            if (mapped != seen) {
+                const QString rest = mapped.mid(sandbox->Folder.size());
+                host = sandbox->Folder;
+                parts = rest.split(u'/', Qt::SkipEmptyParts);
+            }
+        }
+    }
+
     bool matching = true;
     for (const QString& part : parts) {
         QString next = host + u'/' + part;

@@ -20,8 +20,23 @@ std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name);
 // An absolute Unix path is taken as it is; anything else maps to nothing, as does a path
 // that Wine refuses (a wild card, quote, pipe, angle bracket or control character in it).
 std::optional<QString> WinToHostPath(const QString& winPath);
-// The same in a given prefix.
-std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath);
+// The same in a given prefix; `why` says (in German, as the chooser shows it) why a path maps
+// to nothing. A drive that the prefix
+// lacks is taken as Proton sets it (s: the Steam library that holds the prefix, t: the Steam
+// folder); a drive's absolute link target (z: -> /) names a folder as the Wine that wrote it
+// saw it: in a sandbox whose home is its own folder, a path below the home lies in that folder.
+std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& winPath, QString* why = nullptr);
+
+// A prefix inside a sandbox whose home is its own folder on the host (the Flatpak Steam keeps
+// its home in ~/.var/app/com.valvesoftware.Steam): the home as the sandbox names it, and that
+// folder.
+struct PrefixSandbox {
+    QString Home;
+    QString Folder;
+};
+std::optional<PrefixSandbox> SandboxOfPrefix(const QString& prefix);
+// Where a path that a program in the sandbox names lies on the host.
+QString HostPathFromSandbox(const std::optional<PrefixSandbox>& sandbox, const QString& path);
 
 // The Windows path under which the prefix's Wine sees a host path: the drive whose target
 // is the deepest prefix of the path wins, ties go to the lowest letter.
