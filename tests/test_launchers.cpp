@@ -286,6 +286,29 @@ private slots:
         QTest::newRow("Legendary") << "legendary"
                                    << "Legendary"
                                    << "/x/Epic/Quelvaris";
+        QTest::newRow("Lutris, a program and no prefix") << "lutris exe"
+                                                         << "Lutris"
+                                                         << "/x/Spiele/quelvaris";
+        QTest::newRow("Lutris, the prefix beside the program's folder as pfx") << "lutris exe pfx"
+                                                                               << "Lutris"
+                                                                               << "/x/Spiele/Quelvaris/pfx";
+        QTest::newRow("Heroic v1, the game's own prefix below its installation folder")
+            << "heroic v1 own"
+            << "Heroic"
+            << "/x/Heroic Spiele/Prefixes/Quelvaris";
+        QTest::newRow("Heroic v1, the default prefix of its newer settings") << "heroic v1 default"
+                                                                             << "Heroic"
+                                                                             << "/x/Heroic Standard";
+        QTest::newRow("Faugus Launcher Flatpak")
+            << ""
+            << "Faugus Launcher"
+            << ".var/app/io.github.Faugus.faugus-launcher/config/faugus-launcher/prefixes/quelvaris";
+        QTest::newRow("Minigalaxy Flatpak, a folder of its own") << "minigalaxy flatpak"
+                                                                 << "Minigalaxy"
+                                                                 << "/x/GOG Flatpak/Quelvaris/prefix";
+        QTest::newRow("WineGUI") << ""
+                                 << "WineGUI"
+                                 << ".winegui/prefixes/Quelvaris";
         QTest::newRow("a folder name that is not UTF-8")
             << ""
             << "Bottles"
@@ -332,6 +355,33 @@ private slots:
             ScratchHome::Write(
                 h.Path(".config/heroic/GamesConfig/Qv_gog.json"),
                 "{\"version\": \"v1\", \"settings\": {\"wineVersion\": {\"type\": \"proton\"}}}");
+        } else if (layout.startsWith(QStringLiteral("lutris exe"))) {
+            ScratchHome::Write(full + "/user.reg", GameUserReg());
+            const QString program = layout.endsWith(QStringLiteral("pfx"))
+                                        ? h.Outside("Spiele/Quelvaris/Spiel/Quelvaris.exe")
+                                        : full + "/drive_c/Games/Quelvaris/Quelvaris.exe";
+            ScratchHome::Write(program, "MZ");
+            ScratchHome::Write(h.Path(".local/share/lutris/games/quelvaris-1.yml"),
+                               "game:\n  exe: " + EncodeFileName(program) +
+                                   "\nname: Quelvaris\nrunner: wine\n");
+        } else if (layout == QStringLiteral("heroic v1 own")) {
+            ScratchHome::Write(h.Path(".config/heroic/config.json"),
+                               "{\"version\": \"v1\", \"settings\": {\"defaultInstallPath\": \"" +
+                                   EncodeFileName(h.Outside("Heroic Spiele")) + "\"}}");
+            ScratchHome::Write(
+                h.Path(".config/heroic/GamesConfig/1207658924_gog.json"),
+                "{\"version\": \"v1\", \"settings\": {\"wineVersion\": {\"type\": \"wine\"}}}");
+        } else if (layout == QStringLiteral("heroic v1 default")) {
+            ScratchHome::Write(h.Path(".config/heroic/config.json"),
+                               "{\"version\": \"v1\", \"settings\": {\"winePrefix\": \"" +
+                                   EncodeFileName(h.Outside("Heroic Standard")) + "\"}}");
+            ScratchHome::Write(
+                h.Path(".config/heroic/GamesConfig/Qv_legendary.json"),
+                "{\"version\": \"v1\", \"settings\": {\"wineVersion\": {\"type\": \"wine\"}}}");
+        } else if (layout == QStringLiteral("minigalaxy flatpak")) {
+            ScratchHome::Write(
+                h.Path(".var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json"),
+                "{\"install_dir\": \"" + EncodeFileName(h.Outside("GOG Flatpak")) + "\"}");
         } else if (layout == QStringLiteral("wine menu")) {
             ScratchHome::Write(
                 h.Path(".local/share/applications/wine/Programs/Trevandolix/Quelvaris.desktop"),

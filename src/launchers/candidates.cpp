@@ -76,6 +76,20 @@ QStringList FilesIn(const QString& dir, const QString& suffix) {
     });
 }
 
+QString PrefixAboveProgram(const QString& program) {
+    auto isPrefix = [](const QString& dir) {
+        return IsDirectory(dir + QStringLiteral("/drive_c")) && Exists(dir + QStringLiteral("/user.reg"));
+    };
+    QString dir = QDir::cleanPath(program);
+    for (int depth = 0; dir.size() > 1 && depth < 64; ++depth) {
+        dir = dir.left(qMax<qsizetype>(1, dir.lastIndexOf(u'/')));
+        if (isPrefix(dir)) return dir;
+        for (const char* sub : {"/prefix", "/pfx"})
+            if (isPrefix(dir + QLatin1String(sub))) return dir + QLatin1String(sub);
+    }
+    return QString();
+}
+
 void Collector::Add(const QString& launcher, const QString& folder) {
     if (folder.isEmpty()) return;
     struct stat hive, dir;

@@ -50,3 +50,7 @@ QStringList SubFolders(const QString& dir);
 QString ChildAnyCase(const QString& dir, const QString& name);
 // The regular files (links to them too) in a folder whose names end in `suffix`.
 QStringList FilesIn(const QString& dir, const QString& suffix);
+// The prefix Lutris takes for a game's program when its file names none: the first folder
+// above the program that is a prefix (drive_c and user.reg in it), or holds one as "prefix" or
+// "pfx"; empty when there is none.
+QString PrefixAboveProgram(const QString& program);

@@ -179,6 +179,11 @@ QString LutrisPrefix(const QByteArray& yaml, const QString& home) {
     return YamlPath(yaml, {"game", "prefix"}, home);
 }
 
+QString LutrisProgram(const QByteArray& yaml, const QString& home) {
+    const QString exe = YamlPath(yaml, {"game", "exe"}, home);
+    return exe.startsWith(u'/') ? exe : QString();
+}
+
 QString BottlesCustomPath(const QByteArray& yaml, const QString& home) {
     return YamlPath(yaml, {"custom_bottles_path"}, home);
 }
@@ -200,14 +205,28 @@ QStringList HeroicPrefixes(const QByteArray& json, const QString& home, const QS
     return prefixes;
 }
 
+namespace {
+// Heroic's global settings: defaultSettings of its config.json, or settings in the newer
+// {"version": "v1", "settings": {...}}.
+QJsonObject HeroicGlobalSettings(const QByteArray& configJson) {
+    const QJsonObject all = QJsonDocument::fromJson(configJson).object();
+    const QJsonValue older = all.value(QStringLiteral("defaultSettings"));
+    return (older.isObject() ? older : all.value(QStringLiteral("settings"))).toObject();
+}
+QString HeroicSetting(const QByteArray& configJson, const QString& key, const QString& home) {
+    const QJsonValue named = HeroicGlobalSettings(configJson).value(key);
+    return named.isString() ? ExpandHome(named.toString(), home) : QString();
+}
+} // namespace
+
 QString HeroicDefaultPrefix(const QByteArray& configJson, const QString& home) {
-    const QJsonValue named = QJsonDocument::fromJson(configJson)
-                                 .object()
-                                 .value(QStringLiteral("defaultSettings"))
-                                 .toObject()
-                                 .value(QStringLiteral("winePrefix"));
-    if (named.isString() && !named.toString().isEmpty()) return ExpandHome(named.toString(), home);
-    return home + QStringLiteral("/Games/Heroic/Prefixes/default");
+    const QString named = HeroicSetting(configJson, QStringLiteral("winePrefix"), home);
+    return named.isEmpty() ? home + QStringLiteral("/Games/Heroic/Prefixes/default") : named;
+}
+
+QString HeroicInstallPath(const QByteArray& configJson, const QString& home) {
+    const QString named = HeroicSetting(configJson, QStringLiteral("defaultInstallPath"), home);
+    return named.startsWith(u'/') ? named : home + QStringLiteral("/Games/Heroic");
 }
 
 QString PortProtonFolder(const QByteArray& conf, const QString& home) {

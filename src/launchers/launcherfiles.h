@@ -10,15 +10,20 @@
 QStringList SteamLibraryPaths(const QByteArray& vdf);
 // The prefix a Lutris game file names (game: prefix:), "~" expanded; empty when none.
 QString LutrisPrefix(const QByteArray& yaml, const QString& home);
+// The game's program a Lutris game file names (game: exe:), "~" expanded, when it is an
+// absolute path; empty otherwise.
+QString LutrisProgram(const QByteArray& yaml, const QString& home);
 // The folder a Bottles data.yml keeps the bottles in (custom_bottles_path); empty when none.
 QString BottlesCustomPath(const QByteArray& yaml, const QString& home);
 // The prefixes a Heroic GamesConfig file names (winePrefix; a Proton one's is below pfx/); a
 // game whose settings leave winePrefix out is on `defaultPrefix`.
 QStringList HeroicPrefixes(const QByteArray& json, const QString& home,
                            const QString& defaultPrefix = QString());
-// Heroic's global default prefix: defaultSettings.winePrefix of its config.json, else its
-// built-in ~/Games/Heroic/Prefixes/default.
+// Heroic's global default prefix: winePrefix of its config.json's defaultSettings (or, in the
+// newer file, settings), else its built-in ~/Games/Heroic/Prefixes/default.
 QString HeroicDefaultPrefix(const QByteArray& configJson, const QString& home);
+// Heroic's installation folder: defaultInstallPath of the same settings, else ~/Games/Heroic.
+QString HeroicInstallPath(const QByteArray& configJson, const QString& home);
 // The PortProton folder that ~/.config/PortProton.conf names (its first line); empty when none.
 QString PortProtonFolder(const QByteArray& conf, const QString& home);
 // Minigalaxy's installation folder: install_dir of its config.json, else ~/GOG Games.

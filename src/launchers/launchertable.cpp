@@ -53,8 +53,14 @@ void AddLutris(Collector& c, const SearchRoots& r) {
                            r.Home + QStringLiteral("/.var/app/net.lutris.Lutris/config/lutris/games")};
     for (const QString& dir : dirs)
         if (LookIn("Lutris", dir))
-            for (const QString& yml : FilesIn(dir, QStringLiteral(".yml")))
-                c.Add(QStringLiteral("Lutris"), LutrisPrefix(ReadSmallFile(yml), r.Home));
+            for (const QString& yml : FilesIn(dir, QStringLiteral(".yml"))) {
+                const QByteArray game = ReadSmallFile(yml);
+                const QString prefix = LutrisPrefix(game, r.Home);
+                // Without a prefix, Lutris takes the first folder above the game's program
+                // that is one, or holds one as "prefix" or "pfx".
+                c.Add(QStringLiteral("Lutris"),
+                      prefix.isEmpty() ? PrefixAboveProgram(LutrisProgram(game, r.Home)) : prefix);
+            }
 }
 
 void AddHeroic(Collector& c, const SearchRoots& r) {
@@ -64,11 +70,20 @@ void AddHeroic(Collector& c, const SearchRoots& r) {
         const QString dir = heroic + QStringLiteral("/GamesConfig");
         if (!LookIn("Heroic", dir)) continue;
         // A game on the global default prefix has none in its own file.
-        const QString defaultPrefix =
-            HeroicDefaultPrefix(ReadSmallFile(heroic + QStringLiteral("/config.json")), r.Home);
+        const QByteArray global = ReadSmallFile(heroic + QStringLiteral("/config.json"));
+        const QString defaultPrefix = HeroicDefaultPrefix(global, r.Home);
         for (const QString& json : FilesIn(dir, QStringLiteral(".json")))
             for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json), r.Home, defaultPrefix))
                 c.Add(QStringLiteral("Heroic"), prefix);
+        // Newer Heroic leaves a game's prefix out of its file when it is the game's own one below
+        // the installation folder, <defaultInstallPath>/Prefixes/<title>: the title is in no file
+        // of Heroic's settings, so every folder there counts (a Proton one's below pfx/).
+        const QString prefixes = HeroicInstallPath(global, r.Home) + QStringLiteral("/Prefixes");
+        if (LookIn("Heroic", prefixes))
+            for (const QString& prefix : SubFolders(prefixes)) {
+                c.Add(QStringLiteral("Heroic"), prefix + QStringLiteral("/pfx"));
+                c.Add(QStringLiteral("Heroic"), prefix);
+            }
     }
 }
 
@@ -108,18 +123,32 @@ void AddPortProton(Collector& c, const SearchRoots& r) {
     for (const QString& dir : dirs)
         AddEachFolder(c, QStringLiteral("PortProton"), dir);
 }
+// Faugus Launcher, native and as the Flatpak io.github.Faugus.faugus-launcher.
 void AddFaugus(Collector& c, const SearchRoots& r) {
-    AddEachFolder(c, QStringLiteral("Faugus Launcher"),
-                  r.ConfigHome + QStringLiteral("/faugus-launcher/prefixes"));
+    for (const QString& config :
+         {r.ConfigHome, r.Home + QStringLiteral("/.var/app/io.github.Faugus.faugus-launcher/config")})
+        AddEachFolder(c, QStringLiteral("Faugus Launcher"),
+                      config + QStringLiteral("/faugus-launcher/prefixes"));
 }
 // Minigalaxy installs each game in a folder of its own below its installation folder (the
-// player's choice in its config.json, else ~/GOG Games), the game's prefix in it as "prefix".
+// player's choice in its config.json, else ~/GOG Games), the game's prefix in it as "prefix";
+// natively and as the Flatpak io.github.sharkwouter.Minigalaxy.
 void AddMinigalaxy(Collector& c, const SearchRoots& r) {
-    const QString games =
-        MinigalaxyInstallDir(ReadSmallFile(r.ConfigHome + QStringLiteral("/minigalaxy/config.json")), r.Home);
-    if (LookIn("Minigalaxy", games))
-        for (const QString& game : SubFolders(games))
-            c.Add(QStringLiteral("Minigalaxy"), game + QStringLiteral("/prefix"));
+    QStringList seen;
+    for (const QString& config :
+         {r.ConfigHome, r.Home + QStringLiteral("/.var/app/io.github.sharkwouter.Minigalaxy/config")}) {
+        const QString games =
+            MinigalaxyInstallDir(ReadSmallFile(config + QStringLiteral("/minigalaxy/config.json")), r.Home);
+        if (seen.contains(games)) continue;
+        seen << games;
+        if (LookIn("Minigalaxy", games))
+            for (const QString& game : SubFolders(games))
+                c.Add(QStringLiteral("Minigalaxy"), game + QStringLiteral("/prefix"));
+    }
+}
+// WineGUI keeps each of its bottles as a prefix below ~/.winegui/prefixes.
+void AddWineGui(Collector& c, const SearchRoots& r) {
+    AddEachFolder(c, QStringLiteral("WineGUI"), r.Home + QStringLiteral("/.winegui/prefixes"));
 }
 // Legendary's config.ini names prefixes by wine_prefix and by WINEPREFIX in .env sections.
 void AddLegendary(Collector& c, const SearchRoots& r) {
@@ -180,6 +209,7 @@ const Launcher kLaunchers[] = {
     {"Faugus Launcher", "Faugus Launcher", AddFaugus},
     {"Minigalaxy", "Minigalaxy", AddMinigalaxy},
     {"Legendary", "Legendary", AddLegendary},
+    {"WineGUI", "WineGUI", AddWineGui},
     {"umu", "umu", AddUmu},
     {"winetricks", "winetricks", AddWinetricks},
     {"PlayOnLinux", "PlayOnLinux", AddPlayOnLinux},
