@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -921,6 +922,42 @@ private slots:
         QCOMPARE(LastChoiceFromSettings(LastChoiceSettingsText(folder)), folder);
         QCOMPARE(LastChoiceFromSettings("[General]\nlastPrefix=/home/p/Meine Spiele\n"),
                  QStringLiteral("/home/p/Meine Spiele"));
+    }
+
+    // What a bug report's log shows when the game's folder is missing: the program's and Qt's
+    // versions and platform first, the prefix and why, the game's folder on Linux, and the box.
+    void verboseLogOfAMissingGameFolder() {
+        ScratchHome h;
+        const QString prefix = h.Path("Spiel\x1b") + QChar(0xE4);
+        ScratchHome::Prefix(prefix, true, "C:\\\\Fehlt\\\\");
+        ScratchHome::Write(prefix + "/user.reg", GameUserReg());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), h.Roots().Home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), h.Path(".local/state"));
+        QProcess editor;
+        editor.setProcessEnvironment(env);
+        editor.start(QStringLiteral(QV_EDITOR), {"--verbose", "--prefix", prefix});
+        QString log;
+        QDeadlineTimer deadline(60000);
+        while (!log.contains(QStringLiteral("quelvaris.tools: box")) && !deadline.hasExpired() &&
+               editor.state() != QProcess::NotRunning) {
+            editor.waitForReadyRead(1000);
+            log += QString::fromLocal8Bit(editor.readAllStandardError());
+        }
+        editor.kill();
+        editor.waitForFinished();
+        const QStringList lines = log.split(u'\n');
+        QVERIFY2(lines[0].contains(QStringLiteral("quelvaris-config ")) &&
+                     lines[0].contains(" with Qt " + QString::fromLatin1(qVersion())),
+                 qPrintable(log));
+        const QString shown = h.Path("Spiel\\x1B") + QChar(0xE4);
+        for (const QString& line :
+             {QStringLiteral("Qt platform offscreen"), "prefix: " + shown + " (given by --prefix)",
+              "the game's folder C:\\Fehlt\\ is on Linux " + shown + "/dosdevices/c:/Fehlt",
+              QStringLiteral("quelvaris.tools: box ")})
+            QVERIFY2(log.contains(line), qPrintable(line + u'\n' + log));
+        QVERIFY2(!log.contains(QChar(0xFFFD)) && !log.contains(QChar(0x1b)), qPrintable(log));
     }
 
     void listPrefixesCommand() {

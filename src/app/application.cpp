@@ -4,6 +4,7 @@
 #include "app/globalstate.h"
 #include "app/logging.h"
 #include "app/prefixchoice.h"
+#include "os/filename.h"
 #include "os/logging.h"
 #include "tools/tools.h"
 #include "ui/form1.h"
@@ -13,6 +14,7 @@
 #include "winapi/wineprefix.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -81,7 +83,7 @@ private:
 int RunApplication(int& argc, char** argv, const StartOptions& options) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << DecodeFileName(argv[i]); // a folder's name need not be UTF-8
     const CommandLine command = ParseCommandLine(arguments);
     if (!command.Error.isEmpty()) {
         std::fprintf(stderr, "%s\n", command.Error.toLocal8Bit().constData());
@@ -96,14 +98,18 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
         return 0;
     }
     if (command.Verbose) EnableVerboseLogging();
+    qCInfo(lcApp).noquote() << "quelvaris-config" << ProgramVersion() << "with Qt" << qVersion();
     if (command.ListPrefixes) return ListPrefixes();
 
     // What the start takes from the environment is read here, before any thread starts; the
     // threads get it as values. (A save reads the state, home and temporary folders again.)
     const SearchRoots roots = SearchRoots::FromEnvironment();
     const QByteArray display = qgetenv("DISPLAY");
-    const QString given = !command.Prefix.isEmpty() ? QFileInfo(command.Prefix).absoluteFilePath()
-                                                    : qEnvironmentVariable("WINEPREFIX");
+    const QString given =
+        !command.Prefix.isEmpty()
+            ? QDir::cleanPath(command.Prefix.startsWith(u'/') ? command.Prefix
+                                                              : QDir::currentPath() + u'/' + command.Prefix)
+            : qEnvironmentVariable("WINEPREFIX");
     // Qt's X connection takes a start-up notification's id out of the environment; fontconfig
     // reads the environment too, so then its thread waits until the application object exists.
     const bool environmentFinal = qEnvironmentVariableIsEmpty("DESKTOP_STARTUP_ID");
@@ -112,6 +118,7 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
     InitGlobalState();
     QApplication app(argc, argv);
     startup.ApplicationReady();
+    qCInfo(lcApp).noquote() << "Qt platform" << QGuiApplication::platformName();
     if (!environmentFinal) startup.Start();
     // The thread paints with the application's font: it ends before the application does.
     const auto finishStartup = qScopeGuard([&startup] { startup.Finish(); });
@@ -133,7 +140,10 @@ int RunApplication(int& argc, char** argv, const StartOptions& options) {
         return 0;
     }
     SetWinePrefix(*prefix);
-    qCInfo(lcApp).noquote() << "prefix:" << WinePrefix() << (search ? "(searched)" : "(given)");
+    qCInfo(lcApp).noquote() << "prefix:" << ReadableFileName(WinePrefix())
+                            << (search                      ? "(searched, see above)"
+                                : !command.Prefix.isEmpty() ? "(given by --prefix)"
+                                                            : "(given by WINEPREFIX)");
     // The first load looks for the development environment on the desktop as it is then.
     form->LookForDevEnvOn(display);
     // A SIGTERM waits in the socket until the window watches it: from the end of the first

@@ -43,7 +43,8 @@ std::optional<QString> ChooseGamePrefix(const SearchRoots& roots) {
 std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& search) {
     const QList<GamePrefix> found = search.Result();
     for (const GamePrefix& p : found)
-        qCInfo(lcApp).noquote() << "found the game:" << p.Launcher << p.Prefix << p.GameWinDir;
+        qCInfo(lcApp).noquote() << "found the game:" << p.Launcher << ReadableFileName(p.Prefix)
+                                << ReadableFileName(p.GameWinDir);
     if (found.isEmpty()) {
         qCInfo(lcApp) << "no launcher's prefix holds the game";
         return roots.Home + QStringLiteral("/.wine");

@@ -1,5 +1,8 @@
 #include "registry/regbindings.h"
 
+#include "os/filename.h"
+#include "winapi/wineprefix.h"
+
 #include "registry/logging.h"
 #include "tools/tools.h"
 #include "wine/wineprocesses.h"
@@ -83,7 +86,8 @@ bool ReadRegValue(RegValType& b) {
         OpenBinding(reg, b);
         b.Value = reg.ReadString(b.VarName);
         reg.CloseKey();
-        qCInfo(lcRegistry).noquote() << "read" << b.Path + u'\\' + b.VarName << "=" << b.Value;
+        qCInfo(lcRegistry).noquote() << "read" << b.Path + u'\\' + b.VarName << "="
+                                     << ReadableFileName(b.Value);
         return true;
     } catch (const Exception& e) {
         qCWarning(lcRegistry).noquote() << "could not read" << b.VarName << "-" << e.Message();
@@ -139,6 +143,13 @@ bool WriteRegValues(const QList<RegValType*>& bindings, ReplacementSet* save) {
 
 bool ReadRegData() {
     if (!ReadRegValue(RegData.InstallPath)) return false;
+    QString why;
+    if (const auto host = WinToHostPath(InstallDir(), &why))
+        qCInfo(lcRegistry).noquote() << "the game's folder" << ReadableFileName(InstallDir()) << "is on Linux"
+                                     << ReadableFileName(*host);
+    else
+        qCWarning(lcRegistry).noquote()
+            << "the game's folder" << ReadableFileName(InstallDir()) << "is in no folder on Linux:" << why;
     if (!ReadRegValue(RegData.Locale)) return false;
     return ReadRegValue(RegData.ProfileName);
 }

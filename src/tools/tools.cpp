@@ -1,5 +1,7 @@
 #include "tools/tools.h"
 
+#include "os/filename.h"
+#include "tools/logging.h"
 #include "tools/msgboxseam.h"
 
 #include <QDate>
@@ -23,6 +25,9 @@ QList<int> g_answers;
 QList<ShownBox> g_boxes;
 
 int Present(const QString& caption, const QString& text, quint16 style) {
+    // Every box also in the log, so that a report holds what the player saw; control
+    // characters and bytes of names that are no UTF-8 as \xHH.
+    qCWarning(lcTools).noquote() << "box" << ReadableFileName(caption) << "-" << ReadableFileName(text);
     if (g_recording) {
         g_boxes.append({caption, text, style});
         if (!g_answers.isEmpty()) return g_answers.takeFirst();

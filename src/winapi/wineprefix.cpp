@@ -50,8 +50,8 @@ QString PrefixFromVariable(const QString& value) {
     return prefix;
 }
 
-std::optional<QString> WinToHostPath(const QString& winPath) {
-    return WinToHostPathIn(WinePrefix(), winPath);
+std::optional<QString> WinToHostPath(const QString& winPath, QString* why) {
+    return WinToHostPathIn(WinePrefix(), winPath, why);
 }
 
 std::optional<PrefixSandbox> SandboxOfPrefix(const QString& prefix) {

@@ -19,7 +19,7 @@ std::optional<QString> FindEntryNoCase(const QString& dir, const QString& name);
 // prefix's dosdevices links, matching each component without regard to case (FindEntryNoCase).
 // An absolute Unix path is taken as it is; anything else maps to nothing, as does a path
 // that Wine refuses (a wild card, quote, pipe, angle bracket or control character in it).
-std::optional<QString> WinToHostPath(const QString& winPath);
+std::optional<QString> WinToHostPath(const QString& winPath, QString* why = nullptr);
 // The same in a given prefix; `why` says (in German, as the chooser shows it) why a path maps
 // to nothing. A drive that the prefix
 // lacks is taken as Proton sets it (s: the Steam library that holds the prefix, t: the Steam

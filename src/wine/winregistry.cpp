@@ -106,8 +106,14 @@ QString Wow32MachinePath(const QString& key, const std::function<QString()>& arc
 bool TRegistry::HasFullAccess() const {
     const auto file = HiveFile();
     if (!file) return false;
-    if ((m_access & 0x2) && (IsWriteProtected(*file) || DirectoryWriteProtected(WinePrefix()))) return false;
-    return true;
+    if (!(m_access & 0x2)) return true;
+    const char* why = !IsDirectory(WinePrefix())              ? "the prefix's folder does not exist"
+                      : IsWriteProtected(*file)               ? "the hive is write-protected"
+                      : DirectoryWriteProtected(WinePrefix()) ? "the prefix's folder is write-protected"
+                                                              : nullptr;
+    if (why)
+        qCWarning(lcWine).noquote() << "cannot open" << ReadableFileName(*file) << "for writing -" << why;
+    return why == nullptr;
 }
 
 namespace {
