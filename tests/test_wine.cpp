@@ -149,6 +149,12 @@ private slots:
                 const QByteArray key = "k" + QByteArray::number(n) + q;
                 QCOMPARE(IniFile(path).ReadString("A", QString::fromLatin1(key), "d").toLatin1(),
                          m_probe->Get(path, "A", key, "d", 2048));
+                // A default of the same length, for a key that is not there, is cut the same way;
+                // so is one without quotes and with trailing blanks.
+                const QByteArray quoted = q + QByteArray(n, 'v') + q, plain = QByteArray(n, 'w') + "  ";
+                for (const QByteArray& def : {quoted, plain})
+                    QCOMPARE(IniFile(path).ReadString("A", "fehlt", QString::fromLatin1(def)).toLatin1(),
+                             m_probe->Get(path, "A", "fehlt", def, 2048));
             }
     }
 

@@ -54,6 +54,14 @@ QStringView Unquoted(QStringView text) {
     return text;
 }
 
+// Wine cuts a value (or the default) to the buffer first and then drops the closing quote it
+// assumes at the end: a quoted value exactly as long as the buffer allows comes back one shorter.
+QString CutToBuffer(QStringView text) {
+    const QStringView unquoted = Unquoted(text);
+    const bool quoted = unquoted.size() != text.size();
+    return unquoted.left(quoted && unquoted.size() == kMaxValue ? kMaxValue - 1 : kMaxValue).toString();
+}
+
 } // namespace
 
 QStringList CutNameList(const QStringList& names, qsizetype bufferSize) {
@@ -198,16 +206,12 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
         qsizetype n = defaultValue.size();
         while (n > 1 && defaultValue[n - 1] == u' ')
             --n;
-        return Unquoted(QStringView(defaultValue).left(n)).toString();
+        // Then it is cut as a value is.
+        return CutToBuffer(QStringView(defaultValue).left(n));
     }
     const QByteArrayView value =
         UpToNul(TrimBlanks(QByteArrayView(m_data.constData() + eq + 1, m_lines[line].end - eq - 1)));
-    // Wine cuts the value to the buffer first and then drops the closing quote it assumes at
-    // the end: a quoted value exactly as long as the buffer allows comes back one shorter.
-    const QString text = Decode(value);
-    const QStringView unquoted = Unquoted(text);
-    const bool quoted = unquoted.size() != text.size();
-    return unquoted.left(quoted && unquoted.size() == kMaxValue ? kMaxValue - 1 : kMaxValue).toString();
+    return CutToBuffer(Decode(value));
 }
 
 void IniFile::RaiseWriteError() const {
