@@ -127,12 +127,15 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
         QString why;
         const auto host = WinToHostPathIn(c.Prefix, *r.dir, &why);
         const QString hostDir = host ? HostPathAsNamed(c.Prefix, *host) : QString();
-        qCInfo(lcLaunchers).noquote()
-            << c.Launcher << shown << "holds the game in" << ReadableFileName(*r.dir)
-            << (host ? "- on Linux " + ReadableFileName(hostDir) : "- no folder on Linux: " + why);
-        if (!host)
-            qCWarning(lcLaunchers).noquote() << c.Launcher << shown << "- the game's folder"
-                                             << ReadableFileName(*r.dir) << "is in no folder:" << why;
+        // A game folder that no folder on Linux holds is worth a warning; the rest is for --verbose.
+        if (host)
+            qCInfo(lcLaunchers).noquote()
+                << c.Launcher << shown << "holds the game in" << ReadableFileName(*r.dir) << "- on Linux"
+                << ReadableFileName(hostDir);
+        else
+            qCWarning(lcLaunchers).noquote()
+                << c.Launcher << ReadableFileName(c.Prefix) << "holds the game in" << ReadableFileName(*r.dir)
+                << "- no folder on Linux:" << why;
         found.append({c.Launcher, c.Prefix, *r.dir, hostDir, host ? QString() : why});
     }
     // Written again when anything changed, and when a hive had to be read only because its

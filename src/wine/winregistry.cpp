@@ -36,11 +36,17 @@ QString ReadHeaderArch(const QString& file) {
     return hive.IsOpen() ? HiveArch(hive) : QString();
 }
 
-bool DirectoryWriteProtected(const QString& dir) {
+// Why a hive of the prefix may not be written, or nothing: its folder missing or write-protected,
+// or the hive itself write-protected.
+const char* WriteProtection(const QString& file) {
     struct stat st;
-    const QByteArray native = EncodeFileName(dir);
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-    return (st.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
+    const QByteArray folder = EncodeFileName(WinePrefix());
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "the prefix's folder does not exist";
+    if (IsWriteProtected(file)) return "the hive is write-protected";
+    if ((st.st_mode & 0222) == 0 || ::access(folder.constData(), W_OK) != 0)
+        return "the prefix's folder is write-protected";
+    return nullptr;
 }
 
 } // namespace
@@ -107,10 +113,7 @@ bool TRegistry::HasFullAccess() const {
     const auto file = HiveFile();
     if (!file) return false;
     if (!(m_access & 0x2)) return true;
-    const char* why = !IsDirectory(WinePrefix())              ? "the prefix's folder does not exist"
-                      : IsWriteProtected(*file)               ? "the hive is write-protected"
-                      : DirectoryWriteProtected(WinePrefix()) ? "the prefix's folder is write-protected"
-                                                              : nullptr;
+    const char* why = WriteProtection(*file);
     if (why)
         qCWarning(lcWine).noquote() << "cannot open" << ReadableFileName(*file) << "for writing -" << why;
     return why == nullptr;
@@ -258,13 +261,12 @@ void TRegistry::CloseKey() {
 }
 
 namespace {
-// Why a hive may not be rewritten now, or nothing: write-protected, a server of the prefix
-// running (asked through `serverRunning`, once), too large or not well-formed (a hive we cannot
-// read whole is never rewritten), or changed while it was read.
+// Why a hive may not be rewritten now, or nothing: write-protected (WriteProtection), a server
+// of the prefix running (asked through `serverRunning`, once), too large or not well-formed (a
+// hive we cannot read whole is never rewritten), or changed while it was read.
 const char* RefusalOf(const QString& file, PagedFile& paged, const std::function<bool()>& serverRunning,
                       const std::optional<HiveText>& hive) {
-    if (DirectoryWriteProtected(WinePrefix()) || IsWriteProtected(file))
-        return "the prefix or the hive is write-protected";
+    if (const char* why = WriteProtection(file)) return why;
     if (serverRunning()) return "a Wine server of the prefix is running";
     if (paged.IsOpen() && paged.Size() > kMaxWholeFile) return "it cannot be read whole";
     if (!hive || !hive->IsWellFormed()) return "it is not a well-formed hive";
