@@ -10,6 +10,8 @@
 #include "os/fileidentity.h"
 #include "os/filename.h"
 #include "pagecache.h"
+#include "tools/msgboxseam.h"
+#include "ui/folderdialog.h"
 #include "ui/prefixdialog.h"
 #include "winapi/wineprefix.h"
 
@@ -21,6 +23,7 @@
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -834,11 +837,13 @@ private slots:
 
     void choosing() {
         ScratchHome h;
-        // None: ~/.wine.
+        // None: the chooser says so, and opens ~/.wine as asked.
+        PrefixChooserSeam::StartRecording();
+        PrefixChooserSeam::QueueAnswer(kOpenDefaultPrefix);
         QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Roots().Home + QStringLiteral("/.wine")));
+        QCOMPARE(PrefixChooserSeam::TakeShown(), (QList<std::pair<QStringList, int>>{{QStringList(), 0}}));
         // One: it is used without asking.
         ScratchHome::Prefix(h.Path(".local/share/bottles/bottles/A"), true);
-        PrefixChooserSeam::StartRecording();
         QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(h.Path(".local/share/bottles/bottles/A")));
         QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
         // Two: the user is asked; cancelling writes nothing and ends the program.
@@ -858,6 +863,69 @@ private slots:
         PrefixChooserSeam::QueueAnswer(0);
         QVERIFY(ChooseGamePrefix(h.Roots()));
         QCOMPARE(PrefixChooserSeam::TakeShown().last().second, 1);
+    }
+
+    // Nothing found: the player picks a folder by hand. One that is no prefix, and a prefix
+    // without the game, get a box naming them and the chooser comes back; a prefix with the game
+    // opens, is remembered, opens at once next time and is offered first beside a find. A
+    // prefix the editor cannot save into is marked in the chooser and in --list-prefixes.
+    void pickingAFolder() {
+        ScratchHome h;
+        const QString noPrefix = h.Outside("Leer"), noGame = h.Outside("Ohne Spiel"),
+                      game = h.Outside("Mein Spiel");
+        QDir().mkpath(noPrefix);
+        ScratchHome::Prefix(noGame, false);
+        ScratchHome::Prefix(game, true);
+        PrefixChooserSeam::StartRecording();
+        FolderDialogSeam::StartRecording();
+        MsgBoxSeam::StartRecording();
+        const auto stop = qScopeGuard([] {
+            FolderDialogSeam::StopRecording();
+            MsgBoxSeam::StopRecording();
+        });
+        for (int i = 0; i < 4; ++i)
+            PrefixChooserSeam::QueueAnswer(kPickOtherFolder);
+        FolderDialogSeam::QueueAnswer(noPrefix);
+        FolderDialogSeam::QueueAnswer(noGame);
+        FolderDialogSeam::QueueAnswer(std::nullopt); // cancelled: back to the chooser
+        FolderDialogSeam::QueueAnswer(game);
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(game));
+        QCOMPARE(PrefixChooserSeam::TakeShown().size(), 4);
+        QCOMPARE(FolderDialogSeam::TakeShown().size(), 4);
+        const auto boxes = MsgBoxSeam::TakeBoxes();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].Text,
+                 QString::fromUtf8("Der Ordner %1 ist kein Wine-Präfix: er enthält keine Datei system.reg.")
+                     .arg(noPrefix));
+        QCOMPARE(boxes[1].Text,
+                 QString::fromUtf8("Im Wine-Präfix %1 ist Quelvaris nicht installiert.").arg(noGame));
+        // Remembered: the only candidate, opened without asking.
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional(game));
+        QVERIFY(PrefixChooserSeam::TakeShown().isEmpty());
+        // Beside a find it comes first, preselected; a write-protected prefix is marked.
+        const QString bottle = h.Path(".local/share/bottles/bottles/A");
+        ScratchHome::Prefix(bottle, true);
+        QVERIFY(::chmod(EncodeFileName(bottle + "/system.reg").constData(), 0444) == 0);
+        PrefixChooserSeam::QueueAnswer(std::nullopt);
+        QCOMPARE(ChooseGamePrefix(h.Roots()), std::optional<QString>());
+        const auto shown = PrefixChooserSeam::TakeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].first.size(), 2);
+        QVERIFY2(shown[0].first[0].startsWith(QString::fromUtf8("Eigene Wahl\tC:\\Games\\Quelvaris\\\t")),
+                 qPrintable(shown[0].first[0]));
+        QCOMPARE(shown[0].second, 0);
+        QTreeWidget list;
+        FillPrefixList(list, FindGamePrefixes(h.Roots()));
+        QCOMPARE(list.topLevelItem(0)->text(0), QString::fromUtf8("Bottles (schreibgeschützt)"));
+        // --list-prefixes says so in a fourth field.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), h.Roots().Home);
+        QProcess list2;
+        list2.setProcessEnvironment(env);
+        list2.start(QStringLiteral(QV_EDITOR), {"--list-prefixes"});
+        QVERIFY(list2.waitForFinished(30000));
+        QCOMPARE(QString::fromLocal8Bit(list2.readAllStandardOutput()),
+                 "Bottles\t" + bottle + u'\t' + bottle + "/drive_c/Games/Quelvaris\twrite-protected\n");
     }
 
     // A settings file that is no small regular file of this user is passed over (nothing

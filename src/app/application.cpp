@@ -42,7 +42,8 @@ int ListPrefixes() {
     const QList<GamePrefix> found = FindGamePrefixes(SearchRoots::FromEnvironment());
     for (const GamePrefix& p : found) {
         const QString line = EscapeListField(p.Launcher) + u'\t' + EscapeListField(p.Prefix) + u'\t' +
-                             EscapeListField(p.GameHostDir.isEmpty() ? p.GameWinDir : p.GameHostDir) + u'\n';
+                             EscapeListField(p.GameHostDir.isEmpty() ? p.GameWinDir : p.GameHostDir) +
+                             (p.WriteProtected ? QStringLiteral("\twrite-protected\n") : QStringLiteral("\n"));
         std::fputs(line.toLocal8Bit().constData(), stdout);
     }
     return found.isEmpty() ? 1 : 0;

@@ -28,7 +28,8 @@ QList<OptionRow> Options() {
          QStringLiteral(
              "Listet jedes gefundene Präfix mit dem Spiel (Programm, Präfix, Spielordner, durch "
              "Tabulatoren getrennt, eine Zeile je Präfix; Tabulator, Zeilenwechsel und \\ in einem Namen "
-             "stehen als \\t, \\n und \\\\, andere Steuerzeichen und Bytes, die kein UTF-8 sind, als \\xHH) "
+             "stehen als \\t, \\n und \\\\, andere Steuerzeichen und Bytes, die kein UTF-8 sind, als \\xHH; "
+             "ein schreibgeschütztes Präfix trägt als viertes Feld write-protected) "
              "und endet; Rückgabewert 0, wenn eines gefunden wurde, sonst 1.")},
         {{QStringLiteral("verbose")},
          QString(),

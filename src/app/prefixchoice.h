@@ -18,7 +18,9 @@ private:
 };
 
 // The prefix to work on when none was given: the one found, or the one the user picks among
-// several (the last pick is remembered in the user's config folder); ~/.wine without a find.
-// Nothing when the user cancelled the choice: the program then ends without writing anything.
+// several or, with none found, ~/.wine or a folder of their own (checked to hold the game).
+// The last pick is remembered in the user's config folder and offered first, a folder of the
+// player's own like a find. Nothing when the user cancelled the choice: the program then ends
+// without writing anything.
 std::optional<QString> ChooseGamePrefix(const SearchRoots& roots, PrefixSearch& search);
 std::optional<QString> ChooseGamePrefix(const SearchRoots& roots);

@@ -2,6 +2,7 @@
 
 #include "launchers/logging.h"
 #include "os/filename.h"
+#include "os/filereading.h"
 #include "registry/regbindings.h"
 #include "winapi/wineprefix.h"
 #include "wine/winregistry.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +29,18 @@ QString HostPathAsNamed(const QString& prefix, const QString& host) {
     if (!target) return host;
     const QString absolute = target->startsWith(u'/') ? *target : devices + *target;
     return QDir::cleanPath(absolute + host.mid(drive.size()));
+}
+
+// A find: the game's folder on Linux as the launcher names it, or why there is none.
+GamePrefix GamePrefixOf(const QString& launcher, const QString& prefix, const QString& gameWinDir) {
+    QString why;
+    const auto host = WinToHostPathIn(prefix, gameWinDir, &why);
+    return {launcher,
+            prefix,
+            gameWinDir,
+            host ? HostPathAsNamed(prefix, *host) : QString(),
+            host ? QString() : why,
+            PrefixWriteProtected(prefix)};
 }
 
 } // namespace
@@ -124,19 +138,17 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
             qCInfo(lcLaunchers).noquote() << c.Launcher << shown << "passed over: no game value";
             continue;
         }
-        QString why;
-        const auto host = WinToHostPathIn(c.Prefix, *r.dir, &why);
-        const QString hostDir = host ? HostPathAsNamed(c.Prefix, *host) : QString();
+        const GamePrefix game = GamePrefixOf(c.Launcher, c.Prefix, *r.dir);
         // A game folder that no folder on Linux holds is worth a warning; the rest is for --verbose.
-        if (host)
+        if (game.Why.isEmpty())
             qCInfo(lcLaunchers).noquote()
                 << c.Launcher << shown << "holds the game in" << ReadableFileName(*r.dir) << "- on Linux"
-                << ReadableFileName(hostDir);
+                << ReadableFileName(game.GameHostDir);
         else
             qCWarning(lcLaunchers).noquote()
                 << c.Launcher << ReadableFileName(c.Prefix) << "holds the game in" << ReadableFileName(*r.dir)
-                << "- no folder on Linux:" << why;
-        found.append({c.Launcher, c.Prefix, *r.dir, hostDir, host ? QString() : why});
+                << "- no folder on Linux:" << game.Why;
+        found.append(game);
     }
     // Written again when anything changed, and when a hive had to be read only because its
     // stamp was too close to the last search: from this one on, its stamp is trusted.
@@ -147,4 +159,17 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
                 << "cache" << ReadableFileName(cacheFile) << "could not be written";
     }
     return found;
+}
+
+bool PrefixWriteProtected(const QString& prefix) {
+    const QByteArray folder = EncodeFileName(prefix);
+    return ::access(folder.constData(), W_OK) != 0 ||
+           IsWriteProtected(prefix + QStringLiteral("/system.reg")) ||
+           IsWriteProtected(prefix + QStringLiteral("/user.reg"));
+}
+
+std::optional<GamePrefix> PickedPrefix(const QString& launcher, const QString& prefix) {
+    const auto dir = GameInstallDir(prefix);
+    if (!dir) return std::nullopt;
+    return GamePrefixOf(launcher, prefix, *dir);
 }

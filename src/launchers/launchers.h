@@ -14,10 +14,17 @@
 struct GamePrefix {
     QString Launcher;
     QString Prefix;
-    QString GameWinDir;  // the installation folder as the game sees it
-    QString GameHostDir; // the same on the host, empty when no drive of the prefix reaches it
-    QString Why;         // why GameHostDir is empty
+    QString GameWinDir;          // the installation folder as the game sees it
+    QString GameHostDir;         // the same on the host, empty when no drive of the prefix reaches it
+    QString Why;                 // why GameHostDir is empty
+    bool WriteProtected = false; // the prefix's folder or a hive cannot be written
 };
+
+// Whether the editor could not save into a prefix: its folder, system.reg or user.reg not
+// writable for this user.
+bool PrefixWriteProtected(const QString& prefix);
+// The find for a prefix that the player picked, when it holds the game.
+std::optional<GamePrefix> PickedPrefix(const QString& launcher, const QString& prefix);
 
 // Those that hold the game's installation-path value. A hive unchanged since the last search
 // (in the cache below roots.CacheHome) is not read again.

@@ -32,7 +32,9 @@ void FillPrefixList(QTreeWidget& list, const QList<GamePrefix>& found) {
         const QString hostDir = p.GameHostDir.isEmpty() && !p.Why.isEmpty()
                                     ? QStringLiteral("(kein Ordner: %1)").arg(p.Why)
                                     : p.GameHostDir;
-        const QStringList texts{p.Launcher, p.GameWinDir, hostDir, p.Prefix};
+        const QString launcher =
+            p.WriteProtected ? p.Launcher + QString::fromUtf8(" (schreibgeschützt)") : p.Launcher;
+        const QStringList texts{launcher, p.GameWinDir, hostDir, p.Prefix};
         for (int c = 0; c < texts.size(); ++c) {
             // Names as the file system gives them, readable; the whole text also as a tooltip,
             // for a column too narrow for it.
@@ -61,8 +63,12 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
     dialog.setWindowTitle(QStringLiteral("Quelvaris-Config – Spiel auswählen"));
     dialog.setWindowIcon(FullAppIcon());
     auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QLabel(QStringLiteral("Quelvaris ist in mehreren Wine-Präfixen installiert. "
-                                           "Welche Installation soll bearbeitet werden?"));
+    auto* text = new QLabel(
+        found.isEmpty() ? QString::fromUtf8("Quelvaris wurde in keinem Wine-Präfix der bekannten Programme "
+                                            "gefunden. Wählen Sie den Ordner des Präfixes, in dem es "
+                                            "installiert ist, oder öffnen Sie ~/.wine.")
+                        : QString::fromUtf8("Quelvaris ist in mehreren Wine-Präfixen installiert. "
+                                            "Welche Installation soll bearbeitet werden?"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* list = new QTreeWidget;
@@ -70,14 +76,28 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
     list->setRootIsDecorated(false);
     FillPrefixList(*list, found);
     list->setCurrentItem(list->topLevelItem(qBound(0, preselected, int(found.size()) - 1)));
+    list->setVisible(!found.isEmpty());
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("Öffnen"), QDialogButtonBox::AcceptRole);
+    int answer = kOpenDefaultPrefix;
+    auto addButton = [&](const QString& caption, int result) {
+        QPushButton* button = buttons->addButton(caption, QDialogButtonBox::AcceptRole);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&answer, &dialog, result] {
+            answer = result;
+            dialog.accept();
+        });
+        return button;
+    };
+    if (!found.isEmpty()) addButton(QString::fromUtf8("Öffnen"), 0)->setDefault(true);
+    addButton(QString::fromUtf8("Anderen Ordner wählen…"), kPickOtherFolder)->setDefault(found.isEmpty());
+    if (found.isEmpty()) addButton(QStringLiteral("~/.wine öffnen"), kOpenDefaultPrefix);
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, [&answer, &dialog] {
+        answer = 0;
+        dialog.accept();
+    });
     // Wide enough for the longest paths, as far as the screen allows.
     int width = 60;
     const QFontMetrics metrics(list->font());
@@ -94,7 +114,9 @@ std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected,
         height = qMin(height, screen->availableGeometry().height() * 9 / 10);
     }
     dialog.resize(width, height);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (answer != 0) return answer;
+    if (!list->currentItem()) return std::nullopt;
     return list->indexOfTopLevelItem(list->currentItem());
 }
 

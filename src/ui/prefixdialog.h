@@ -12,8 +12,12 @@ class QWidget;
 // their contents and widened or narrowed by the player.
 void FillPrefixList(QTreeWidget& list, const QList<GamePrefix>& found);
 
-// The index of the chosen prefix, or nothing when the user cancelled. `preselected` is the
-// row selected at first.
+// What the chooser gives besides the index of a find.
+constexpr int kOpenDefaultPrefix = -1; // "~/.wine öffnen", offered when nothing was found
+constexpr int kPickOtherFolder = -2;   // "Anderen Ordner wählen…"
+
+// The index of the chosen prefix, kOpenDefaultPrefix or kPickOtherFolder, or nothing when the
+// user cancelled. `preselected` is the row selected at first. With nothing found, it says so.
 std::optional<int> ChoosePrefix(const QList<GamePrefix>& found, int preselected, QWidget* parent = nullptr);
 
 // Lets tests answer the dialog instead of a user.
