@@ -1,11 +1,13 @@
 // The readers of the launchers' files, of the search's own cache and of file names; built once
 // per reader (QV_RULE): 0 Steam's libraryfolders.vdf, 1 Lutris and Bottles YAML, 2 Heroic's
 // settings (game and global), 3 the prefix cache, 4 Wine's menu entries, 5 PortProton's,
-// Minigalaxy's and Legendary's settings and the chooser's last pick, 6 file names as bytes.
+// Minigalaxy's and Legendary's settings and the chooser's last pick, 6 file names as bytes
+// (ours, and as Wine reads them).
 #include "launchers/lastchoice.h"
 #include "launchers/launchers.h"
 #include "launchers/prefixcache.h"
 #include "os/filename.h"
+#include "winapi/findfile.h"
 
 #include <cstdlib>
 
@@ -19,10 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 1:
         LutrisPrefix(bytes, home);
+        if (const QString program = LutrisProgram(bytes, home);
+            !program.isEmpty() && !program.startsWith(u'/'))
+            std::abort();
         BottlesCustomPath(bytes, home);
         break;
     case 2:
         HeroicPrefixes(bytes, home, HeroicDefaultPrefix(bytes, home));
+        if (!HeroicInstallPath(bytes, home).startsWith(u'/')) std::abort();
         break;
     case 3:
         // What is read is written back to the same bytes' meaning.
@@ -52,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const bool lone = QChar::isLowSurrogate(u) && (i == 0 || !readable[i - 1].isHighSurrogate());
             if (u < 0x20 || lone) std::abort();
         }
+        // Wine's reading of the same bytes: UTF-8 as it is, broken sequences as U+FFFD, never a
+        // lone surrogate; the game's form has a byte for each of its code units.
+        const QString wide = WineWideName(bytes);
+        if (QString::fromUtf8(bytes).toUtf8() == bytes && !bytes.contains('\0') &&
+            wide != QString::fromUtf8(bytes))
+            std::abort();
+        for (qsizetype i = 0; i < wide.size(); ++i)
+            if (wide[i].isSurrogate() &&
+                !(wide[i].isHighSurrogate() && i + 1 < wide.size() && wide[i + 1].isLowSurrogate()) &&
+                !(wide[i].isLowSurrogate() && i > 0 && wide[i - 1].isHighSurrogate()))
+                std::abort();
+        if (GameFileName(wide).size() != wide.size()) std::abort();
         break;
     }
     }

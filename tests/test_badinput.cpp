@@ -70,8 +70,11 @@ private slots:
         QTest::newRow("options file is a folder") << "folder" << QStringList{"Fehler"} << false;
         QTest::newRow("installation folder is a link loop")
             << "loop" << QStringList{"Fehler", "GetKeys"} << false;
-        // Entries whose names cannot be represented are passed over.
-        QTest::newRow("names that are not UTF-8") << "names" << QStringList{} << true;
+        // Entries whose names are no UTF-8 are listed as Wine lists them to the game ('?' for
+        // each broken sequence); the profile's data behind such a name cannot be opened, and is
+        // missing as for any profile without it.
+        QTest::newRow("names that are not UTF-8")
+            << "names" << QStringList{"GetFromIni()", "GetFromIni()"} << true;
         QTest::newRow("hive with a 2 MB line")
             << "longline" << QStringList{"Zugriff auf Registry [Install-Dir]"} << false;
     }
@@ -127,8 +130,13 @@ private slots:
         QCOMPARE(Snapshot(p.root()), before);
 
         if (breaker == QStringLiteral("names")) {
-            QCOMPARE(form->lb_Profil->count(), 3);
-            QCOMPARE(form->cb_LastMission->count(), 12);
+            QCOMPARE(form->lb_Profil->count(), 4);
+            QStringList profiles;
+            for (int i = 0; i < form->lb_Profil->count(); ++i)
+                profiles << form->lb_Profil->item(i)->text();
+            // The fourth has no data to take its name from.
+            QCOMPARE(profiles, (QStringList{"Anna", QString::fromUtf8("Jörg"), "Kai", ""}));
+            QCOMPARE(form->cb_LastMission->count(), 13);
             const QByteArray dir = QFile::encodeName(game + "Resource/");
             ::unlink((dir + "Missions/\xff\xfe"
                             "Mission.spg")

@@ -131,10 +131,10 @@ private slots:
         QTest::newRow("mask 39") << "C:\\Scan\\*.spg" << 39u << QStringList{".h.spg", "B.SPG", "a.spg"};
         QTest::newRow("mask 0 question") << "c:\\scan\\?.spg" << 0u << QStringList{"B.SPG", "a.spg"};
         QTest::newRow("missing dir") << "C:\\Nope\\*.*" << 16u << QStringList{};
-        // Through their short names (.SPG) too, as Wine lists them; a name the game's calls
-        // cannot carry (outside Windows-1252) is passed over.
+        // Through their short names (.SPG) too, as Wine lists them; a name outside Windows-1252
+        // as the game's calls get it (Ł as L).
         QTest::newRow("short names") << "C:\\Missions\\*.spg" << 0u
-                                     << QStringList{"a.spg", "b.spg~", "c.spgx", "d.spg "};
+                                     << QStringList{"a.spg", "b.spg~", "c.spgx", "d.spg ", "Lukasz.spg"};
     }
     void masks() {
         QFETCH(QString, pattern);

@@ -12,6 +12,7 @@
 #include "wine/winregistry.h"
 #include "winprobe.h"
 
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,77 @@ private slots:
                                             faReadOnly | faHidden | faSysFile | faDirectory | faArchive))
             ours << e.Name + u' ' + QString::number(e.Attr, 16);
         QCOMPARE(ours, m_probe->List(dir));
+    }
+
+    // Every UTF-16 code unit as Wine hands it to a program in Windows-1252: the exact
+    // characters, their likenesses (best fit) and '?' for the rest; a surrogate pair as two.
+    void codePageAsWine() {
+        const QStringList wine = m_probe->Ops({"ansi"});
+        QCOMPARE(wine.size(), 0xFFFF + 2); // each code unit, the pair, "end"
+        QStringList ours;
+        for (char32_t unit = 1; unit <= 0xFFFF; ++unit)
+            ours << QStringLiteral("%1 %2")
+                        .arg(quint32(unit), 4, 16, QChar(u'0'))
+                        .arg(
+                            QString::fromLatin1(EncodeCp1252BestFit(QString(QChar(char16_t(unit)))).toHex()));
+        ours << "pair " + QString::fromLatin1(EncodeCp1252BestFit(QString::fromUtf16(u"\U0001F600")).toHex())
+             << QStringLiteral("end");
+        QCOMPARE(ours, wine);
+    }
+
+    // Names outside Windows-1252 and bytes that are no UTF-8 in the folders the game lists
+    // (missions, profiles, languages): the same names, in the same order, as Wine lists them.
+    void namesOutsideTheCodePage_data() {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<quint32>("mask");
+        QTest::addColumn<bool>("folders");
+        QTest::newRow("missions") << QByteArray("*.spg")
+                                  << quint32(faReadOnly | faHidden | faSysFile | faArchive) << false;
+        QTest::newRow("profiles") << QByteArray("*.*") << quint32(faDirectory) << true;
+        QTest::newRow("languages") << QByteArray("*.*") << quint32(faDirectory) << true;
+    }
+    void namesOutsideTheCodePage() {
+        QFETCH(QByteArray, pattern);
+        QFETCH(quint32, mask);
+        QFETCH(bool, folders);
+        const QString dir = file("names");
+        QDir().mkpath(dir);
+        const QList<QByteArray> names{"01 Anfang.spg",
+                                      "17\xce\xa9mega.spg",
+                                      "17Omega.spg",
+                                      "J\xf6rg.spg",
+                                      "M\xc3\xa4"
+                                      "dchen.spg",
+                                      "\xef\xbc\xa1"
+                                      "bc.spg",
+                                      "\xef\xac\x81le.spg",
+                                      "a\xf0\x9f\x98\x80.spg",
+                                      "b\xe2\x82z.spg",
+                                      "c\xed\xa0\x80.spg",
+                                      "d\xc0\xaf.spg",
+                                      "e\xf4\x90\x80\x80.spg",
+                                      "f\xe0\x80\x80.spg",
+                                      "g\xe2\x82\x82\x82.spg",
+                                      "h\xf8\x88\x80.spg",
+                                      "Zeta.spg",
+                                      "\xc4\x80rger.spg",
+                                      "\xe2\x84\xa2.spg",
+                                      "t\xf0\x9f\x98"};
+        for (const QByteArray& name : names) {
+            const QByteArray path = QFile::encodeName(dir) + '/' + name;
+            if (folders)
+                QVERIFY(::mkdir(path.constData(), 0755) == 0);
+            else
+                write(QFile::decodeName(path), "x");
+        }
+        QStringList ours;
+        for (const FindEntry& e : FindFiles(dir + u'/' + QString::fromLatin1(pattern), mask))
+            ours << QString::fromLatin1(EncodeCp1252(e.Name)) + u' ' + QString::number(e.Attr, 16);
+        QStringList wine;
+        for (const QStringList& e : m_probe->Find(dir, pattern))
+            wine << e[0] + u' ' + e[1];
+        QCOMPARE(ours, wine);
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir});
     }
 
     // Quoted values at the edge of the game's buffer of 2,048 characters: Wine takes the quotes

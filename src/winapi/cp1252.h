@@ -6,6 +6,9 @@
 // U+0081 etc. and back, as Windows does, so that every byte of a game file round-trips.
 QString DecodeCp1252(QByteArrayView bytes);
 QByteArray EncodeCp1252(QStringView text);
+// As Wine hands a program names and texts in Windows-1252: a character that the code page lacks
+// becomes its likeness where it has one (Ω as O), else '?', each UTF-16 code unit one byte.
+QByteArray EncodeCp1252BestFit(QStringView text);
 
 // A character's code, from a text or from Windows-1252 bytes.
 inline char16_t CharCode(QChar c) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -148,6 +149,69 @@ bool WineNameLess(const QString& a, const QString& b) {
     return a < b; // the same but for case: by the names as they are
 }
 
+namespace {
+// One UTF-8 sequence from bytes[i] on, as Wine's decoder reads it: a lead byte says how many
+// continuation bytes follow; the sequence ends, undecoded, at the first byte that does not
+// continue it, at a value too large, an overlong form or a surrogate (the bytes read so far
+// belong to it), and one cut off by the name's end takes the rest of the name with it.
+std::optional<char32_t> DecodeSequence(QByteArrayView bytes, qsizetype& i) {
+    static const unsigned char kFollowing[64] = {
+        0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const unsigned char kMask[4] = {0x7f, 0x1f, 0x0f, 0x07};
+    const auto lead = static_cast<unsigned char>(bytes[i++]);
+    if (lead < 0x80) return lead;
+    const int following = lead >= 0xC0 ? kFollowing[lead - 0xC0] : 0;
+    if (following == 0) return std::nullopt; // a continuation byte, or no lead of UTF-8
+    if (i + following > bytes.size()) {
+        i = bytes.size();
+        return std::nullopt;
+    }
+    char32_t value = lead & kMask[following];
+    auto take = [&] { // the next byte into the value, when it continues the sequence
+        const unsigned bits = static_cast<unsigned char>(bytes[i]) ^ 0x80u;
+        if (bits >= 0x40) return false;
+        value = (value << 6) | bits;
+        return true;
+    };
+    if (following == 3) {
+        if (!take()) return std::nullopt;
+        ++i;
+        if (value < 0x10) return std::nullopt; // overlong
+    }
+    if (following >= 2) {
+        if (!take() || value >= (0x110000 >> 6)) return std::nullopt;
+        ++i;
+        if (value < 0x20 || (value >= (0xD800 >> 6) && value <= (0xDFFF >> 6))) return std::nullopt;
+    }
+    if (!take()) return std::nullopt;
+    ++i;
+    if (value < 0x80) return std::nullopt; // overlong
+    return value;
+}
+} // namespace
+
+QString WineWideName(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const std::optional<char32_t> value = DecodeSequence(bytes, i);
+        if (!value) {
+            out += QChar(0xFFFD);
+        } else if (*value >= 0x10000) {
+            out += QChar(QChar::highSurrogate(*value));
+            out += QChar(QChar::lowSurrogate(*value));
+        } else {
+            out += QChar(char16_t(*value));
+        }
+    }
+    return out;
+}
+
+QString GameFileName(const QString& wideName) {
+    return DecodeCp1252(EncodeCp1252BestFit(wideName));
+}
+
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     QList<FindEntry> result;
     qsizetype cut = qMax(winPattern.lastIndexOf(u'\\'), winPattern.lastIndexOf(u'/'));
@@ -160,18 +224,16 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     if (!d) return result;
     const quint32 excluding = (faHidden | faSysFile | faVolumeID | faDirectory) & ~mask;
     while (dirent* e = ::readdir(d)) {
-        // Names with characters Windows forbids (: ? " * | \ < > and control characters) are
-        // listed as they are, as Wine lists them; the game counts them like any other.
-        const QString name = DecodeFileName(e->d_name);
-        // The game's calls see names in Windows-1252; one with other characters reaches the
-        // game altered and could not be opened by it under that name.
-        if (DecodeCp1252(EncodeCp1252(name)) != name) continue;
+        // Wine matches and orders the names as its wide functions see them; names with
+        // characters Windows forbids (: ? " * | \\ < > and control characters) are listed as
+        // they are, and the game counts them like any other.
+        const QString name = WineWideName(e->d_name);
         // Like Wine, a name also matches through the short name it has for it.
         if (!MatchesWildcard(name, wild)) {
             const QString shortName = WineShortName(name);
             if (shortName.isEmpty() || !MatchesWildcard(shortName, wild)) continue;
         }
-        const quint32 attr = HostFileAttributes(*hostDir + u'/' + name, name);
+        const quint32 attr = HostFileAttributes(*hostDir + u'/' + DecodeFileName(e->d_name), name);
         if (attr == 0) continue; // dangling link or link loop
         if (attr & excluding) continue;
         result.append({name, attr});
@@ -179,6 +241,10 @@ QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask) {
     ::closedir(d);
     std::sort(result.begin(), result.end(),
               [](const FindEntry& a, const FindEntry& b) { return WineNameLess(a.Name, b.Name); });
+    // The game gets each name in its code page, as Wine maps it (a name with characters it
+    // lacks may then name no file, or another one, as it does for the game).
+    for (FindEntry& e : result)
+        e.Name = GameFileName(e.Name);
     return result;
 }
 

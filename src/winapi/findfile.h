@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -40,11 +41,18 @@ QString WineShortName(QStringView name);
 // by code unit in Wine's upper case, names equal but for case by their own code units.
 bool WineNameLess(const QString& a, const QString& b);
 
+// The name Wine's wide functions give a program for a file name's bytes: UTF-8, each broken
+// sequence one U+FFFD, as Wine's own decoder cuts them.
+QString WineWideName(QByteArrayView bytes);
+// The same name as the game's calls get it: in Windows-1252 as Wine maps it (likenesses for
+// characters the code page lacks, else '?'), read back as text.
+QString GameFileName(const QString& wideName);
+
 // The entries that match a Windows wild-card pattern (dir\*.ext) by their names or their
-// short names, with their attribute words, in the order Wine lists them. An entry is skipped
-// when it carries hidden, system, volume label or directory and the mask lacks that bit;
-// other bits never exclude. Names with characters Windows forbids are listed as they are,
-// as Wine lists them; names with characters outside Windows-1252 are passed over.
+// short names, with their attribute words, in the order Wine lists them, each named as the
+// game gets it (GameFileName). An entry is skipped when it carries hidden, system, volume label
+// or directory and the mask lacks that bit; other bits never exclude. Names with characters
+// Windows forbids are listed as they are, as Wine lists them.
 QList<FindEntry> FindFiles(const QString& winPattern, quint32 mask);
 
 // True only for an existing file; a directory of that name gives false.

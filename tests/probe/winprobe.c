@@ -8,6 +8,11 @@
      keys FILE SECTION              GetPrivateProfileStringA without a key: the buffer as hex
      sortkey TEXT                   LCMapStringA(LCMAP_SORTKEY | NORM_IGNORECASE), user locale
      compare A B                    CompareStringA(NORM_IGNORECASE), user locale: -1, 0 or 1
+     ansi                           for each UTF-16 code unit 1..FFFF, what WideCharToMultiByte
+                                    (CP_ACP, best fit allowed) makes of it: "cccc bb", bb as hex;
+                                    then "pair bb" for a surrogate pair (U+1F600); then "end"
+     listw PATTERN                  FindFirstFileW/FindNextFileW: the names as UTF-16 code units
+                                    (hex, four digits each), then "end"
    Texts on the command line are hex bytes too, so no code page gets in the way. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,6 +105,41 @@ int main(int argc, char **argv) {
             int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, unhex(argv[i + 1]), -1, unhex(argv[i + 2]), -1);
             printf("%d\n", r - 2);
             i += 3;
+        } else if (!strcmp(argv[i], "ansi")) {
+            for (unsigned c = 1; c <= 0xFFFF; ++c) {
+                WCHAR w = (WCHAR)c;
+                char out[8];
+                int n = WideCharToMultiByte(CP_ACP, 0, &w, 1, out, sizeof out, NULL, NULL);
+                printf("%04x ", c);
+                puthex(out, n > 0 ? (size_t)n : 0);
+                printf("\n");
+            }
+            {
+                WCHAR pair[2] = {0xD83D, 0xDE00};
+                char out[8];
+                int n = WideCharToMultiByte(CP_ACP, 0, pair, 2, out, sizeof out, NULL, NULL);
+                printf("pair ");
+                puthex(out, n > 0 ? (size_t)n : 0);
+                printf("\n");
+            }
+            printf("end\n");
+            i += 1;
+        } else if (!strcmp(argv[i], "listw") && i + 1 < argc) {
+            WIN32_FIND_DATAW fd;
+            char *pattern = unhex(argv[i + 1]);
+            WCHAR wpattern[MAX_PATH];
+            MultiByteToWideChar(CP_ACP, 0, pattern, -1, wpattern, MAX_PATH);
+            HANDLE h = FindFirstFileW(wpattern, &fd);
+            if (h != INVALID_HANDLE_VALUE) {
+                do {
+                    for (const WCHAR *w = fd.cFileName; *w; ++w)
+                        printf("%04x", (unsigned)*w);
+                    printf("\n");
+                } while (FindNextFileW(h, &fd));
+                FindClose(h);
+            }
+            printf("end\n");
+            i += 2;
         } else {
             fprintf(stderr, "bad operation %s\n", argv[i]);
             return 2;
