@@ -303,6 +303,10 @@ private slots:
         QTest::newRow("Heroic v1, the default prefix of its newer settings") << "heroic v1 default"
                                                                              << "Heroic"
                                                                              << "/x/Heroic Standard";
+        QTest::newRow("Heroic Snap, its built-in default prefix")
+            << "heroic snap"
+            << "Heroic"
+            << "snap/heroic/current/Games/Heroic/Prefixes/default";
         QTest::newRow("Faugus Launcher Flatpak")
             << ""
             << "Faugus Launcher"
@@ -382,6 +386,9 @@ private slots:
             ScratchHome::Write(
                 h.Path(".config/heroic/GamesConfig/Qv_legendary.json"),
                 "{\"version\": \"v1\", \"settings\": {\"wineVersion\": {\"type\": \"wine\"}}}");
+        } else if (layout == QStringLiteral("heroic snap")) {
+            ScratchHome::Write(h.Path("snap/heroic/current/.config/heroic/GamesConfig/Qv.json"),
+                               "{\"Qv\": {\"wineVersion\": {\"type\": \"wine\"}}}");
         } else if (layout == QStringLiteral("minigalaxy flatpak")) {
             ScratchHome::Write(
                 h.Path(".var/app/io.github.sharkwouter.Minigalaxy/config/minigalaxy/config.json"),

@@ -63,22 +63,27 @@ void AddLutris(Collector& c, const SearchRoots& r) {
             }
 }
 
+// Heroic natively (also as an AppImage), as a Flatpak, and as a Snap, whose home (for "~" and
+// Heroic's default folders) is its own folder ~/snap/heroic/current, where it keeps its settings.
 void AddHeroic(Collector& c, const SearchRoots& r) {
-    for (const QString& heroic :
-         {r.ConfigHome + QStringLiteral("/heroic"),
-          r.Home + QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic")}) {
+    const QString snapHome = r.Home + QStringLiteral("/snap/heroic/current");
+    const std::pair<QString, QString> installs[] = {
+        {r.ConfigHome + QStringLiteral("/heroic"), r.Home},
+        {r.Home + QStringLiteral("/.var/app/com.heroicgameslauncher.hgl/config/heroic"), r.Home},
+        {snapHome + QStringLiteral("/.config/heroic"), snapHome}};
+    for (const auto& [heroic, home] : installs) {
         const QString dir = heroic + QStringLiteral("/GamesConfig");
         if (!LookIn("Heroic", dir)) continue;
         // A game on the global default prefix has none in its own file.
         const QByteArray global = ReadSmallFile(heroic + QStringLiteral("/config.json"));
-        const QString defaultPrefix = HeroicDefaultPrefix(global, r.Home);
+        const QString defaultPrefix = HeroicDefaultPrefix(global, home);
         for (const QString& json : FilesIn(dir, QStringLiteral(".json")))
-            for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json), r.Home, defaultPrefix))
+            for (const QString& prefix : HeroicPrefixes(ReadSmallFile(json), home, defaultPrefix))
                 c.Add(QStringLiteral("Heroic"), prefix);
         // Newer Heroic leaves a game's prefix out of its file when it is the game's own one below
         // the installation folder, <defaultInstallPath>/Prefixes/<title>: the title is in no file
         // of Heroic's settings, so every folder there counts (a Proton one's below pfx/).
-        const QString prefixes = HeroicInstallPath(global, r.Home) + QStringLiteral("/Prefixes");
+        const QString prefixes = HeroicInstallPath(global, home) + QStringLiteral("/Prefixes");
         if (LookIn("Heroic", prefixes))
             for (const QString& prefix : SubFolders(prefixes)) {
                 c.Add(QStringLiteral("Heroic"), prefix + QStringLiteral("/pfx"));
