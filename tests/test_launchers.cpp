@@ -435,6 +435,9 @@ private slots:
         QTest::newRow("game drive T: without its link")
             << native << "T:\\steamapps\\common\\Quelvaris\\"
             << "" << false << native + "/steamapps/common/Quelvaris";
+        QTest::newRow("game drive S: whose link leads nowhere")
+            << native << "S:\\steamapps\\common\\Quelvaris\\"
+            << "s nowhere" << false << QString::fromUtf8("?Laufwerk S: führt ins Leere");
         QTest::newRow("drive R: that no one links")
             << native << "R:\\steamapps\\common\\Quelvaris\\"
             << "" << false << QString::fromUtf8("?Laufwerk R: fehlt im Präfix");
@@ -449,6 +452,9 @@ private slots:
             << "Z:~\\.var\\app\\com.valvesoftware.Steam\\.local\\share\\Steam\\steamapps\\common\\"
                "Quelvaris\\"
             << "" << true << flatpak + "/steamapps/common/Quelvaris";
+        QTest::newRow("Flatpak Steam alone, game drive S: with a link Wine wrote inside")
+            << flatpak << "S:\\steamapps\\common\\Quelvaris\\"
+            << "s inside" << false << flatpak + "/steamapps/common/Quelvaris";
         QTest::newRow("Flatpak Steam, game drive S: with a link Wine wrote inside")
             << flatpak << "S:\\steamapps\\common\\Quelvaris\\"
             << "s inside" << true << flatpak + "/steamapps/common/Quelvaris";
@@ -473,8 +479,9 @@ private slots:
             ScratchHome::Write(h.Path(".local/share/Steam/steamapps/common/Quelvaris/Quelvaris.ini"),
                                "[x]\n");
         if (links.contains(u's'))
-            ScratchHome::Link(links.contains(QStringLiteral("inside")) ? home + "/.local/share/Steam"
-                                                                       : library,
+            ScratchHome::Link(links.contains(QStringLiteral("inside"))    ? home + "/.local/share/Steam"
+                              : links.contains(QStringLiteral("nowhere")) ? h.Outside("unplugged card")
+                                                                          : library,
                               prefix + "/dosdevices/s:");
         if (links.contains(u't')) ScratchHome::Link(library, prefix + "/dosdevices/t:");
 

@@ -132,25 +132,26 @@ std::optional<QString> WinToHostPathIn(const QString& prefix, const QString& win
     const QString drive = prefix + QStringLiteral("/dosdevices/") + letter + u':';
     const std::optional<QString> target = LinkTarget(drive);
     QString host = drive;
-    if (!Exists(drive)) {
+    bool inSandbox = false;
+    if (target && target->startsWith(u'/')) {
+        if (const auto sandbox = SandboxOfPrefix(prefix)) {
+            // The whole path as Wine sees it, mapped at once: Z: is "/", and only the home
+            // below it lies elsewhere (where the link itself may lead nowhere on the host).
+            const QString seen = QDir::cleanPath(*target + u'/' + parts.join(u'/'));
+            const QString mapped = HostPathFromSandbox(sandbox, seen);
+            if (mapped != seen) {
+                host = sandbox->Folder;
+                parts = mapped.mid(sandbox->Folder.size()).split(u'/', Qt::SkipEmptyParts);
+                inSandbox = true;
+            }
+        }
+    }
+    if (!inSandbox && !IsDirectory(drive)) {
         const auto game = target ? std::nullopt : ProtonGameDrive(prefix, letter, why);
         if (!game)
             return target ? refuse(QString::fromUtf8("Laufwerk %1: führt ins Leere").arg(letter.toUpper()))
                           : std::nullopt;
         host = *game;
-    } else if (target && target->startsWith(u'/')) {
-        const auto sandbox = SandboxOfPrefix(prefix);
-        if (sandbox) {
-            // The whole path as Wine sees it, mapped at once: Z: is "/", and only the home
-            // below it lies elsewhere.
-            const QString seen = QDir::cleanPath(*target + u'/' + parts.join(u'/'));
-            const QString mapped = HostPathFromSandbox(sandbox, seen);
-            if (mapped != seen) {
-                const QString rest = mapped.mid(sandbox->Folder.size());
-                host = sandbox->Folder;
-                parts = rest.split(u'/', Qt::SkipEmptyParts);
-            }
-        }
     }
 
     bool matching = true;
