@@ -2,7 +2,6 @@
 
 #include "launchers/logging.h"
 #include "os/filename.h"
-#include "os/filereading.h"
 #include "registry/regbindings.h"
 #include "winapi/wineprefix.h"
 #include "wine/winregistry.h"
@@ -13,7 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -162,10 +160,8 @@ QList<GamePrefix> FindGamePrefixes(const SearchRoots& roots) {
 }
 
 bool PrefixWriteProtected(const QString& prefix) {
-    const QByteArray folder = EncodeFileName(prefix);
-    return ::access(folder.constData(), W_OK) != 0 ||
-           IsWriteProtected(prefix + QStringLiteral("/system.reg")) ||
-           IsWriteProtected(prefix + QStringLiteral("/user.reg"));
+    return WriteProtection(prefix, prefix + QStringLiteral("/system.reg")) ||
+           WriteProtection(prefix, prefix + QStringLiteral("/user.reg"));
 }
 
 std::optional<GamePrefix> PickedPrefix(const QString& launcher, const QString& prefix) {

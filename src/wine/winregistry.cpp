@@ -36,20 +36,18 @@ QString ReadHeaderArch(const QString& file) {
     return hive.IsOpen() ? HiveArch(hive) : QString();
 }
 
-// Why a hive of the prefix may not be written, or nothing: its folder missing or write-protected,
-// or the hive itself write-protected.
-const char* WriteProtection(const QString& file) {
+} // namespace
+
+const char* WriteProtection(const QString& prefix, const QString& hive) {
     struct stat st;
-    const QByteArray folder = EncodeFileName(WinePrefix());
+    const QByteArray folder = EncodeFileName(prefix);
     if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return "the prefix's folder does not exist";
-    if (IsWriteProtected(file)) return "the hive is write-protected";
+    if (IsWriteProtected(hive)) return "the hive is write-protected";
     if ((st.st_mode & 0222) == 0 || ::access(folder.constData(), W_OK) != 0)
         return "the prefix's folder is write-protected";
     return nullptr;
 }
-
-} // namespace
 
 QString PrefixArch() {
     const QString prefix = WinePrefix();
@@ -113,7 +111,7 @@ bool TRegistry::HasFullAccess() const {
     const auto file = HiveFile();
     if (!file) return false;
     if (!(m_access & 0x2)) return true;
-    const char* why = WriteProtection(*file);
+    const char* why = WriteProtection(WinePrefix(), *file);
     if (why)
         qCWarning(lcWine).noquote() << "cannot open" << ReadableFileName(*file) << "for writing -" << why;
     return why == nullptr;
@@ -266,7 +264,7 @@ namespace {
 // hive we cannot read whole is never rewritten), or changed while it was read.
 const char* RefusalOf(const QString& file, PagedFile& paged, const std::function<bool()>& serverRunning,
                       const std::optional<HiveText>& hive) {
-    if (const char* why = WriteProtection(file)) return why;
+    if (const char* why = WriteProtection(WinePrefix(), file)) return why;
     if (serverRunning()) return "a Wine server of the prefix is running";
     if (paged.IsOpen() && paged.Size() > kMaxWholeFile) return "it cannot be read whole";
     if (!hive || !hive->IsWellFormed()) return "it is not a well-formed hive";

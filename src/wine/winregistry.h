@@ -128,3 +128,6 @@ bool MachineHiveInPageCache(const QString& prefix);
 // The hive file's architecture ("win32", "win64"): from the hive itself, else the other
 // hive, else whether the prefix has a syswow64 folder.
 QString PrefixArch();
+// Why a hive of a prefix may not be written, or nothing: the prefix's folder missing or
+// write-protected, or the hive itself write-protected.
+const char* WriteProtection(const QString& prefix, const QString& hive);
