@@ -159,8 +159,8 @@ private slots:
         QTest::addColumn<bool>("folders");
         QTest::newRow("missions") << QByteArray("*.spg")
                                   << quint32(faReadOnly | faHidden | faSysFile | faArchive) << false;
-        QTest::newRow("profiles") << QByteArray("*.*") << quint32(faDirectory) << true;
-        QTest::newRow("languages") << QByteArray("*.*") << quint32(faDirectory) << true;
+        // Profiles and languages are both listed as the folders of *.*.
+        QTest::newRow("profile and language folders") << QByteArray("*.*") << quint32(faDirectory) << true;
     }
     void namesOutsideTheCodePage() {
         QFETCH(QByteArray, pattern);
